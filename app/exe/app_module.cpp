@@ -1,0 +1,21 @@
+#include "app/exe/app_module.h"
+
+#include <shlwapi.h>
+
+#include "base/module_path.h"
+
+ZAppModule _Module;
+
+void ZAppModule::LoadSharedResources() {
+    // A "res\revuziva" folder beside the executable overrides the built-in resources.
+    const std::wstring skinFolder = base::JoinPath(base::ModuleFolder(), L"res\\revuziva");
+    (void)::PathFileExistsW(skinFolder.c_str());
+}
+
+int ZAppModule::Run() {
+    LoadSharedResources();
+    // The rich-text element needs the rich-edit library in the process.
+    if (!richEdit_) richEdit_ = ::LoadLibraryW(L"RICHED20.DLL");
+    runMode_ = ComputeRunMode(commandLine_);
+    return 0;
+}

@@ -1,0 +1,48 @@
+// CIniFile: a thin accessor over the private-profile functions for "vellum.ini" beside the executable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CIniFile {
+public:
+    explicit CIniFile(std::wstring path);
+
+    // out = GetPrivateProfileInt(section, key, -1); a missing key or file gives -1. Returns 0, or
+    // the value itself when it is negative.
+    int ReadInt(const wchar_t* section, const wchar_t* key, int& out) const;
+    // -1 without touching buffer when the file did not exist when this accessor was made; else 0
+    // when at least one character was copied, -1 when none was.
+    int ReadString(const wchar_t* section, const wchar_t* key, wchar_t* buffer, unsigned size) const;
+    // 0 on success, -1 on failure.
+    int WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* text) const;
+
+    // The statistics rule: a zero-filled 50-character buffer, then a signed 64-bit decimal
+    // conversion; a missing file or key and text that is not a number all read as 0.
+    int64_t ReadInt64(const wchar_t* section, const wchar_t* key) const;
+    // Formats with "%I64d"; the result of the write, as WriteString.
+    int WriteInt64(const wchar_t* section, const wchar_t* key, int64_t value) const;
+
+    const std::wstring& Path() const noexcept { return path_; }
+    bool Exists() const noexcept { return exists_; }
+
+private:
+    std::wstring path_;
+    bool exists_;
+};
+
+// Signed 64-bit decimal conversion: skips leading white space, accepts one sign, stops at the
+// first non-digit; 0 when no digit leads. Saturates instead of overflowing.
+int64_t ParseSignedDecimal64(const wchar_t* text);
+
+// "<executable folder>\vellum.ini".
+std::wstring VellumIniPath();
+
+namespace vellum {
+inline constexpr const wchar_t* kFreeMemSection = L"FreeMem";
+inline constexpr const wchar_t* kFreeSizeKey = L"FreeSize";
+inline constexpr const wchar_t* kFreeTimeKey = L"FreeTime";
+inline constexpr const wchar_t* kLastFreeSizeKey = L"LastFreeSize";
+inline constexpr const wchar_t* kPerfOptSection = L"perfopt";
+inline constexpr const wchar_t* kCheckKey = L"check";
+}  // namespace vellum

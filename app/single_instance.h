@@ -1,0 +1,75 @@
+// CSingleInstanceGuard: one running copy per logon session; a later start forwards its request and exits.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "base/handle.h"
+
+// The 60-byte record in the named mapping: little-endian 32-bit fields, so 32- and 64-bit copies
+// of the program read each other's record. Window handles fit in 32 bits on every Windows.
+#pragma pack(push, 1)
+struct SharedInstanceRecord {
+    uint32_t mainWindow;      // the first copy's main window; 0 until published
+    uint32_t forwardingMode;  // 1: post without restoring a minimised window first
+    uint32_t reserved;
+    uint32_t noForwarding;  // non-zero: a later start forwards nothing
+    uint32_t spare;
+    uint8_t reserved2[40];
+};
+#pragma pack(pop)
+static_assert(sizeof(SharedInstanceRecord) == 60, "the shared record is 60 bytes");
+
+inline constexpr const wchar_t* kInstanceMutexName = L"{068A7D1B-2B9D-4c23-836D-CC7CF326975F}_PERFOPT_MUTEX";
+inline constexpr const wchar_t* kInstanceMappingName = L"{6E03B770-23B9-4b5b-B7D0-E2E83DBFE7CC}_PERFOPT_FILEMAP";
+
+// Messages a later start posts to the first copy's main window (lParam 0).
+inline constexpr UINT kMsgActivate = 2024;  // wParam 0, or kForwardSortByCpu/Memory, kForwardSpeedUp
+inline constexpr UINT kMsgRun1 = 2025;
+inline constexpr UINT kMsgRun2 = 2026;
+inline constexpr WPARAM kForwardSortByCpu = 1001;
+inline constexpr WPARAM kForwardSortByMemory = 1002;
+inline constexpr WPARAM kForwardSpeedUp = 1003;
+
+struct ForwardedMessage {
+    UINT message = 0;  // 0: nothing is posted
+    WPARAM wParam = 0;
+    bool restoreFirst = false;  // restore a minimised window before posting
+};
+
+// The forwarding table: the later start's command-line text compared as a whole.
+ForwardedMessage ChooseForwardedMessage(const wchar_t* commandLine, uint32_t forwardingMode);
+
+inline HWND WindowFromRecordField(uint32_t value) noexcept {
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+}
+inline uint32_t RecordFieldFromWindow(HWND window) noexcept {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+}
+
+class CSingleInstanceGuard {
+public:
+    static CSingleInstanceGuard& GetInstance();
+
+    CSingleInstanceGuard() = default;
+    CSingleInstanceGuard(const CSingleInstanceGuard&) = delete;
+    CSingleInstanceGuard& operator=(const CSingleInstanceGuard&) = delete;
+
+    // True when this copy is the first and goes on running; false when another copy runs (the
+    // request has then been forwarded to it).
+    bool Check(const wchar_t* commandLine, const wchar_t* mutexName, const wchar_t* mappingName);
+    // Writes the record with the main window and zeros elsewhere; true when written.
+    bool PublishMainWindow(HWND window);
+    // Closes the mapping and releases and closes the mutex, each only when held.
+    void Release();
+
+    bool IsFirst() const noexcept { return first_; }
+
+private:
+    void Forward(const wchar_t* commandLine);
+
+    base::UniqueHandle mapping_;
+    bool first_ = true;
+    base::UniqueHandle mutex_;
+};

@@ -1,0 +1,22 @@
+// UTF-8/UTF-16 conversion and printf-style formatting into std::wstring.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+std::wstring Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
+
+// printf-style formatting with the Windows run time's rules: in a wide format "%s" takes a wide
+// string and "%I64d" a 64-bit integer.
+std::wstring FormatW(const wchar_t* format, ...);
+std::wstring FormatV(const wchar_t* format, va_list args);
+
+// ASCII-only case folding, for keys that compare "without regard to the case of ASCII letters".
+wchar_t AsciiLower(wchar_t c) noexcept;
+bool EqualsIgnoreAsciiCase(std::wstring_view a, std::wstring_view b) noexcept;
+
+}  // namespace base

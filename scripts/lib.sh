@@ -1,0 +1,59 @@
+# Shared settings for the project scripts. Sourced, never run.
+# Everything the scripts make lives under build/ in the checkout.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${QMO_BUILD_DIR:-$ROOT/build}"
+DEPS="$BUILD/deps"
+TINYXML_DIR="$DEPS/tinyxml-2.6.2"
+export WINEPREFIX="$BUILD/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$WINESERVER" ] || WINESERVER=wineserver
+
+log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
+
+# Starts Xvfb on a free display when none is set, and exports DISPLAY.
+# XVFB_PID is set when this script started it, so the caller can stop it.
+XVFB_PID=""
+ensure_display() {
+  if [ -n "${DISPLAY:-}" ]; then return 0; fi
+  local n
+  for n in $(seq 91 140); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+      XVFB_PID=$!
+      export DISPLAY=":$n"
+      local i
+      for i in $(seq 1 50); do
+        [ -e "/tmp/.X11-unix/X$n" ] && return 0
+        sleep 0.1
+      done
+      log "Xvfb did not come up on :$n"
+      return 1
+    fi
+  done
+  log "no free X display number"
+  return 1
+}
+
+stop_display() {
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  fi
+}
+
+# Keeps one wineserver alive for the whole run (each Wine start would otherwise pay for its own).
+start_wineserver() {
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
+  "$WINE64" wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+stop_wineserver() {
+  "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+}
