@@ -1,0 +1,24 @@
+// A fresh temporary folder for one test, removed with everything in it afterwards.
+#pragma once
+
+#include <string>
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::wstring& Path() const { return path_; }
+    std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+    static void WriteBytes(const std::wstring& path, const std::string& bytes);
+    static std::string ReadBytes(const std::wstring& path);
+
+private:
+    std::wstring path_;
+};
+
+// The folder of the running test program (where the helper programs are built).
+std::wstring TestProgramFolder();

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/single_instance.h"
+#include "app/startup.h"
+#include "base/strings.h"
+#include "common/process_runner.h"
+#include "common/temp_folder.h"
+
+namespace {
+
+struct Received {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Received> g_received;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= kMsgActivate && message <= kMsgRun2) {
+        g_received.push_back({message, wParam, lParam});
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A top-level window standing in for the main dialog.
+HWND CreateStandInWindow() {
+    static ATOM atom = 0;
+    if (!atom) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = RecordingProc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QmoStandInMainWindow";
+        atom = ::RegisterClassW(&wc);
+    }
+    return ::CreateWindowExW(0, L"QmoStandInMainWindow", L"stand-in", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
+                             200, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+}
+
+std::wstring UniqueName(const wchar_t* what) {
+    static int counter = 0;
+    return base::FormatW(L"qmo-test-%s-%lu-%d", what, ::GetCurrentProcessId(), counter++);
+}
+
+}  // namespace
+
+TEST(SingleInstance, ForwardingTable) {
+    const struct {
+        const wchar_t* text;
+        uint32_t mode;
+        UINT message;
+        WPARAM wParam;
+        bool restore;
+    } cases[] = {
+        {L"", 0, kMsgActivate, 0, true},
+        {L"", 1, kMsgActivate, 0, false},
+        {nullptr, 0, kMsgActivate, 0, true},
+        {L"run1", 0, kMsgRun1, 0, false},
+        {L"run2", 0, kMsgRun2, 0, false},
+        {L"RUN1", 0, 0, 0, false},  // case-sensitive
+        {L"-cpu", 0, kMsgActivate, kForwardSortByCpu, false},
+        {L"-Cpu", 0, kMsgActivate, kForwardSortByCpu, false},
+        {L"-MEM", 0, kMsgActivate, kForwardSortByMemory, false},
+        {L"-onekeyspeedup", 0, kMsgActivate, kForwardSpeedUp, false},
+        {L"/cpu", 0, 0, 0, false},
+        {L"-cpu -mem", 0, 0, 0, false},
+        {L" -cpu", 0, 0, 0, false},
+        {L"anything", 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const ForwardedMessage m = ChooseForwardedMessage(c.text, c.mode);
+        const std::wstring shown = c.text ? c.text : L"(null)";
+        EXPECT_EQ(m.message, c.message) << testing::PrintToString(shown);
+        EXPECT_EQ(m.wParam, c.wParam) << testing::PrintToString(shown);
+        EXPECT_EQ(m.restoreFirst, c.restore) << testing::PrintToString(shown);
+    }
+}
+
+TEST(SingleInstance, RecordHandleFieldsAre32BitAndRoundTrip) {
+    HWND window = CreateStandInWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(WindowFromRecordField(RecordFieldFromWindow(window)), window);
+    ::DestroyWindow(window);
+}
+
+// The real program, started a second time, hands its request to the first copy (this test plays
+// the first copy with a stand-in main window) and exits with 0.
+TEST(SingleInstance, SecondStartOfTheProgramForwardsItsRequest) {
+    const std::wstring exe = TestProgramFolder() + L"\\QuillonMemOpt.exe";
+    ASSERT_NE(::GetFileAttributesW(exe.c_str()), INVALID_FILE_ATTRIBUTES) << "missing " << base::WideToUtf8(exe);
+
+    CSingleInstanceGuard guard;
+    ASSERT_TRUE(guard.Check(L"", kInstanceMutexName, kInstanceMappingName))
+        << "another copy of the program is running";
+    HWND window = CreateStandInWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(guard.PublishMainWindow(window));
+
+    const struct {
+        const wchar_t* arguments;
+        std::vector<UINT> messages;
+        WPARAM wParam;
+    } cases[] = {
+        {L"-Cpu", {kMsgActivate}, kForwardSortByCpu},
+        {L"-mem", {kMsgActivate}, kForwardSortByMemory},
+        {L"-ONEKEYSPEEDUP", {kMsgActivate}, kForwardSpeedUp},
+        {L"run1", {kMsgRun1}, 0},
+        {L"run2", {kMsgRun2}, 0},
+        {L"-cpu -mem", {}, 0},
+        {L"/cpu", {}, 0},
+    };
+    for (const auto& c : cases) {
+        g_received.clear();
+        ChildProcess child = StartProgram(exe, c.arguments);
+        ASSERT_TRUE(child.process) << "cannot start the program";
+        EXPECT_EQ(WaitPumping(child, 30000), 0u) << base::WideToUtf8(c.arguments);
+        PumpMessagesFor(100);
+        ASSERT_EQ(g_received.size(), c.messages.size()) << base::WideToUtf8(c.arguments);
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            EXPECT_EQ(g_received[i].message, c.messages[i]);
+            EXPECT_EQ(g_received[i].wParam, c.wParam);
+            EXPECT_EQ(g_received[i].lParam, 0);
+        }
+    }
+
+    // Without arguments a minimised main window is restored, then activated.
+    ::ShowWindow(window, SW_MINIMIZE);
+    PumpMessagesFor(100);
+    ASSERT_TRUE(::IsIconic(window));
+    g_received.clear();
+    ChildProcess child = StartProgram(exe, L"");
+    ASSERT_TRUE(child.process);
+    EXPECT_EQ(WaitPumping(child, 30000), 0u);
+    PumpMessagesFor(200);
+    ASSERT_EQ(g_received.size(), 1u);
+    EXPECT_EQ(g_received[0].message, kMsgActivate);
+    EXPECT_EQ(g_received[0].wParam, 0u);
+    EXPECT_FALSE(::IsIconic(window));
+
+    ::DestroyWindow(window);
+    guard.Release();
+}
+
+TEST(SingleInstance, AfterTheFirstCopyExitsTheNextStartIsFirstAgain) {
+    const std::wstring mutexName = UniqueName(L"mutex");
+    const std::wstring mappingName = UniqueName(L"mapping");
+    const std::wstring readyName = UniqueName(L"ready");
+    const std::wstring quitName = UniqueName(L"quit");
+    base::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+    base::UniqueHandle quit(::CreateEventW(nullptr, TRUE, FALSE, quitName.c_str()));
+
+    const std::wstring probe = TestProgramFolder() + L"\\instance_probe.exe";
+    ChildProcess first = StartProgram(probe, mutexName + L" " + mappingName + L" " + readyName + L" " + quitName);
+    ASSERT_TRUE(first.process);
+    ASSERT_EQ(::WaitForSingleObject(ready.Get(), 30000), WAIT_OBJECT_0);
+
+    {
+        CSingleInstanceGuard second;
+        EXPECT_FALSE(second.Check(L"", mutexName.c_str(), mappingName.c_str()));
+        EXPECT_FALSE(second.PublishMainWindow(nullptr));  // a later copy holds no mapping
+        second.Release();
+    }
+
+    ::SetEvent(quit.Get());
+    EXPECT_EQ(WaitPumping(first, 30000), 0u);
+
+    CSingleInstanceGuard next;
+    EXPECT_TRUE(next.Check(L"", mutexName.c_str(), mappingName.c_str()));
+    next.Release();
+}
+
+TEST(Startup, ExitCodes) {
+    const std::wstring mutexName = UniqueName(L"mutex");
+    const std::wstring mappingName = UniqueName(L"mapping");
+    int runs = 0;
+    StartupOptions options;
+    options.mutexName = mutexName.c_str();
+    options.mappingName = mappingName.c_str();
+    options.initializeCom = [] { return true; };
+    options.run = [&runs](const CCommandLine&) { ++runs; };
+
+    // A null command line ends with -2 before anything runs.
+    EXPECT_EQ(RunStartupSequence(nullptr, options), -2);
+    EXPECT_EQ(runs, 0);
+    CSingleInstanceGuard::GetInstance().Release();
+
+    // COM security that cannot be set up ends with -1.
+    StartupOptions failing = options;
+    failing.initializeCom = [] { return false; };
+    EXPECT_EQ(RunStartupSequence(L"-cpu", failing), -1);
+    EXPECT_EQ(runs, 0);
+    CSingleInstanceGuard::GetInstance().Release();
+
+    // A normal run.
+    CCommandLine seen;
+    options.run = [&](const CCommandLine& line) {
+        ++runs;
+        seen = line;
+    };
+    EXPECT_EQ(RunStartupSequence(L"-mem", options), 0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(seen.HasKey(L"mem"));
+}
