@@ -25,7 +25,7 @@ public:
     virtual bool EnableDebugPrivilege() = 0;
     // Opens the process with PROCESS_SET_QUOTA and asks Windows to empty its working set. Failures
     // are silent: a process that cannot be opened is simply skipped.
-    virtual void EmptyWorkingSet(uint32_t processId) = 0;
+    virtual void EmptyProcessWorkingSet(uint32_t processId) = 0;
 };
 
 // The real system: GlobalMemoryStatusEx, EnumProcesses, the debug privilege, SetProcessWorkingSetSize.
