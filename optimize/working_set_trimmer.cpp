@@ -25,7 +25,8 @@ public:
     bool EnumerateProcessIds(uint32_t* ids, uint32_t capacity, uint32_t& bytesReturned) override {
         static_assert(sizeof(DWORD) == sizeof(uint32_t), "process ids are 32-bit");
         DWORD returned = 0;
-        if (!::EnumProcesses(reinterpret_cast<DWORD*>(ids), static_cast<DWORD>(capacity * sizeof(DWORD)), &returned)) return false;
+        if (!::EnumProcesses(reinterpret_cast<DWORD*>(ids), static_cast<DWORD>(capacity * sizeof(DWORD)), &returned))
+            return false;
         bytesReturned = returned;
         return true;
     }
@@ -121,8 +122,7 @@ std::optional<int> CWorkingSetTrimmer::ProgressPercent(int total, int done) noex
 }
 
 uint64_t CWorkingSetTrimmer::RecordFreedMemory(uint64_t added, uint64_t latest, bool writeZeroLatest) {
-    return RecordFreedMemory(VellumIniPath(), static_cast<int64_t>(::_time64(nullptr)), added, latest,
-                             writeZeroLatest);
+    return RecordFreedMemory(VellumIniPath(), static_cast<int64_t>(::_time64(nullptr)), added, latest, writeZeroLatest);
 }
 
 uint64_t CWorkingSetTrimmer::RecordFreedMemory(const std::wstring& iniPath, int64_t now, uint64_t added,

@@ -61,15 +61,9 @@ TEST(QuantityFormat, CpuPercentTruncatesAndBlanksOutOfRange) {
         double percent;
         const wchar_t* text;
     } cases[] = {
-        {0.0, L"0%"},
-        {-0.0, L"0%"},
-        {12.9, L"12%"},
-        {99.999, L"99%"},
-        {100.0, L"100%"},
-        {-0.5, L""},
-        {100.5, L""},
-        {std::nan(""), L""},
-        {std::numeric_limits<double>::infinity(), L""},
+        {0.0, L"0%"},     {-0.0, L"0%"},       {12.9, L"12%"},
+        {99.999, L"99%"}, {100.0, L"100%"},    {-0.5, L""},
+        {100.5, L""},     {std::nan(""), L""}, {std::numeric_limits<double>::infinity(), L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "percent=" << c.percent);

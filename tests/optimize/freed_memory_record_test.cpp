@@ -44,8 +44,7 @@ TEST_F(FreedMemoryRecordTest, StoredTotalsThatAreNotCountsStartAgainFromZero) {
         const char* stored;
         uint64_t expectedTotal;
     } cases[] = {
-        {"", 1000},          {"abc", 1000},    {"  42MB", 1042},
-        {"+7", 1007},        {"-5", 1000},     {"-9223372036854775808", 1000},
+        {"", 1000}, {"abc", 1000}, {"  42MB", 1042}, {"+7", 1007}, {"-5", 1000}, {"-9223372036854775808", 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -61,8 +60,8 @@ TEST_F(FreedMemoryRecordTest, ZeroLatestIsWrittenOnlyWhenAsked) {
         bool writeZeroLatest;
         const wchar_t* expectedLast;
     } cases[] = {
-        {0, true, L"0"},       // the progress dialog: always records its run, also nothing freed
-        {0, false, L"777"},    // the one-click dialog with nothing freed so far keeps the previous amount
+        {0, true, L"0"},     // the progress dialog: always records its run, also nothing freed
+        {0, false, L"777"},  // the one-click dialog with nothing freed so far keeps the previous amount
         {4096, false, L"4096"},
         {4096, true, L"4096"},
     };

@@ -22,18 +22,39 @@ TEST(ProgressPercent, ValuesAcrossTheStepBands) {
     };
     const Case cases[] = {
         // Nothing counted yet, or nothing to count.
-        {0, 0, -1}, {0, 5, -1}, {5, 0, -1}, {-3, 2, -1}, {4, -1, -1},
+        {0, 0, -1},
+        {0, 5, -1},
+        {5, 0, -1},
+        {-3, 2, -1},
+        {4, -1, -1},
         // One process: its only report fills the bar.
         {1, 1, 100},
-        {2, 1, 50}, {3, 1, 33}, {28, 1, 4},
+        {2, 1, 50},
+        {3, 1, 33},
+        {28, 1, 4},
         // 29..40: steps of 3, capped from the 34th process on.
-        {29, 1, 3}, {29, 29, 87}, {40, 33, 99}, {40, 34, 100}, {40, 40, 100},
+        {29, 1, 3},
+        {29, 29, 87},
+        {40, 33, 99},
+        {40, 34, 100},
+        {40, 40, 100},
         // 41..66: steps of 2, capped from the 50th.
-        {41, 1, 2}, {41, 41, 82}, {66, 49, 98}, {66, 50, 100}, {66, 66, 100},
+        {41, 1, 2},
+        {41, 41, 82},
+        {66, 49, 98},
+        {66, 50, 100},
+        {66, 66, 100},
         // 67..200: steps of 1, capped from the 100th.
-        {67, 1, 1}, {67, 67, 67}, {200, 99, 99}, {200, 100, 100}, {200, 200, 100},
+        {67, 1, 1},
+        {67, 67, 67},
+        {200, 99, 99},
+        {200, 100, 100},
+        {200, 200, 100},
         // Above 200 the step rounds to 0 and no value is ever produced.
-        {201, 1, -1}, {201, 201, -1}, {250, 250, -1}, {1000, 1000, -1},
+        {201, 1, -1},
+        {201, 201, -1},
+        {250, 250, -1},
+        {1000, 1000, -1},
         // A done count far beyond total stays capped instead of overflowing.
         {1, INT_MAX, 100},
     };
@@ -51,9 +72,7 @@ TEST(ProgressPercent, ValuesAcrossTheStepBands) {
 
 TEST(ProgressPercent, BandEdgesHoldForEveryTotal) {
     // Each band's step size and the value a complete run ends on, for every total in the band.
-    const struct {
-        int first, last, factor;
-    } bands[] = {{29, 40, 3}, {41, 66, 2}, {67, 200, 1}};
+    const struct { int first, last, factor; } bands[] = {{29, 40, 3}, {41, 66, 2}, {67, 200, 1}};
     for (const auto& band : bands) {
         for (int total = band.first; total <= band.last; ++total) {
             SCOPED_TRACE(testing::Message() << "total=" << total);
@@ -139,8 +158,8 @@ TEST_F(TrimTest, FullRunTrimsEveryProcessInOrderAndReportsEachStep) {
 
     EXPECT_EQ(CWorkingSetTrimmer::GetInstance().Trim(true, system_), 750000u);
 
-    const std::vector<std::string> expectedCalls = {"memory", "enumerate", "privilege", "empty", "empty",
-                                                    "empty",  "empty",     "memory"};
+    const std::vector<std::string> expectedCalls = {"memory", "enumerate", "privilege", "empty",
+                                                    "empty",  "empty",     "empty",     "memory"};
     EXPECT_EQ(system_.calls, expectedCalls);
     EXPECT_EQ(system_.emptied, (std::vector<uint32_t>{0, 4, 812, 96}));
     EXPECT_EQ(system_.capacitySeen, CWorkingSetTrimmer::kMaxProcessIds);
