@@ -1,0 +1,49 @@
+// UxFontPool: the process-wide fonts, one per 16-bit font code, all derived from one template.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/handle.h"
+
+// Font code bits: 0x0001 italic, 0x0002 underline, 0x0004 bold; the high byte is a signed height
+// change (the font grows by that many pixels). Other bits only make a distinct key.
+class UxFontPool {
+public:
+    static UxFontPool& Instance();
+
+    // Makes a new default font (code 0) from the system's GUI font with this face (at most 31
+    // characters) and height (negative: character height in pixels). Fonts already made under other
+    // codes are kept as they are.
+    static void SetDefaultFont(const std::wstring& face, int height);
+
+    // The font for a code (truncated to 16 bits); made and kept on first request. Null when the
+    // font cannot be made (a failure is not remembered).
+    static HFONT GetFont(unsigned code);
+
+    // The template every font is made from (the default font's logical font).
+    static LOGFONTW GetTemplate();
+
+    // The logical font a code yields from a template: pure, for tests and for GetFont.
+    static LOGFONTW DeriveLogFont(const LOGFONTW& base, std::uint16_t code);
+
+    UxFontPool(const UxFontPool&) = delete;
+    UxFontPool& operator=(const UxFontPool&) = delete;
+
+private:
+    UxFontPool();
+    ~UxFontPool() = default;
+    void MakeDefault(const std::wstring& face, int height);
+
+    std::wstring face_ = L"Tahoma";
+    int height_ = -12;
+    LOGFONTW template_{};
+    std::map<std::uint16_t, base::UniqueFont> fonts_;
+    // Default fonts replaced by SetDefaultFont. Styles and elements may still hold their handles,
+    // so they live until the pool ends instead of dangling.
+    std::vector<base::UniqueFont> retired_;
+};
