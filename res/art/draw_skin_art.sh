@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# Draws every skin picture (res/images/*.png, *.bmp) with ImageMagick. Deterministic and safe to
+# re-run: the same ImageMagick and fonts give byte-identical files, which are committed.
+#
+#   res/art/draw_skin_art.sh            draw into res/images/
+#   res/art/draw_skin_art.sh PREVIEW    also write enlarged previews on light and title-bar
+#                                       backgrounds into the folder PREVIEW (for looking at)
+#
+# Palette: title bar #3C8FE0 -> #2A6CB5 with a #1F5A9E border, accent #2F7BD7 (hover #1D5BA3),
+# group titles #386AA9, text #333333, secondary #808080, separators #E5E5E5, success #2DCA09,
+# warning #CC6600 / #F08C1E, danger #E04343 / #C80000.
+#
+# Formats: PNG strips are 32-bit RGBA with no gamma or time chunks (GDI+ would otherwise apply
+# the gamma). Bitmaps drawn for "mask" skins are 24-bit with the magenta key #FF00FF and no
+# smoothing against it; the one "alpha" bitmap is a 32-bit BI_RGB bitmap whose alpha is 0 or 255
+# only and whose clear pixels are black, so straight and premultiplied blending agree.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+out="$here/../images"
+preview="${1:-}"
+C=/usr/bin/convert
+FONT_BOLD=DejaVu-Sans-Bold
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$out"
+
+png() { # png OUT ARGS...: run convert and write an RGBA PNG without metadata
+  local f=$1
+  shift
+  "$C" "$@" -strip -define png:exclude-chunks=date,time,gAMA,cHRM,sRGB,bKGD,iCCP,tEXt,zTXt \
+    PNG32:"$f"
+}
+bmp24() { # bmp24 OUT ARGS...: 24-bit bitmap
+  local f=$1
+  shift
+  "$C" "$@" -alpha off -type TrueColor BMP3:"$f"
+}
+strip() { # strip OUT FRAME...: frames side by side
+  local f=$1
+  shift
+  png "$f" "$@" -background none +append
+}
+
+# ---------------------------------------------------------------- title-bar buttons (43 x 24)
+# closebtn: normal (transparent), hover (red), pressed (dark red); white 1.5 px cross.
+cross=(-stroke white -strokewidth 1.5 -draw 'line 17,7.5 26,16.5' -draw 'line 26,7.5 17,16.5')
+for i in 0 1 2; do
+  bg=(none '#E04343' '#B52E2E')
+  "$C" -size 43x24 xc:"${bg[$i]}" "${cross[@]}" "$tmp/close$i.png"
+done
+strip "$out/closebtn.png" "$tmp/close0.png" "$tmp/close1.png" "$tmp/close2.png"
+
+# minbtn: the same frames in blue tints (light veil on hover, dark veil when pressed).
+for i in 0 1 2; do
+  bg=(none '#FFFFFF33' '#0F3C7066')
+  "$C" -size 43x24 xc:"${bg[$i]}" +antialias -fill white -draw 'rectangle 17,12 26,13' "$tmp/min$i.png"
+done
+strip "$out/minbtn.png" "$tmp/min0.png" "$tmp/min1.png" "$tmp/min2.png"
+
+# ---------------------------------------------------------------- one-click speed-up (4 x 160 x 44)
+# normal, hover, pressed, disabled: a green pill with a lightning bolt and the label drawn in.
+speedup_frame() { # speedup_frame OUT TOP BOTTOM BORDER TEXT SHADOW DY
+  local f=$1 top=$2 bottom=$3 border=$4 text=$5 shadow=$6 dy=$7
+  "$C" -size 160x44 xc:none \
+    \( -size 158x42 gradient:"$top-$bottom" \) -geometry +1+1 -composite \
+    \( -size 160x44 xc:none -fill white -draw 'roundrectangle 0.5,0.5 159.5,43.5 6,6' \) \
+    -compose DstIn -composite -compose Over \
+    -fill none -stroke '#FFFFFF55' -strokewidth 1 -draw 'line 6,1.5 153,1.5' \
+    -stroke "$border" -draw 'roundrectangle 0.5,0.5 159.5,43.5 6,6' -stroke none \
+    -fill "$shadow" -draw "translate 0,$((dy + 1)) polygon 31,9 20,24 27,24 24,35 36,19 29,19 33,9" \
+    -fill "$text" -draw "translate 0,$dy polygon 31,9 20,24 27,24 24,35 36,19 29,19 33,9" \
+    -font "$FONT_BOLD" -pointsize 17 -gravity West \
+    -fill "$shadow" -annotate +46+$((dy + 1)) 'Speed Up' \
+    -fill "$text" -annotate +46+$dy 'Speed Up' \
+    "$f"
+}
+speedup_frame "$tmp/su0.png" '#5AD336' '#24A308' '#1C8A06' white '#14700266' 0
+speedup_frame "$tmp/su1.png" '#74E24F' '#33B915' '#1C8A06' white '#14700266' 0
+speedup_frame "$tmp/su2.png" '#22990A' '#3DBE1C' '#166F05' white '#0E520266' 1
+speedup_frame "$tmp/su3.png" '#DADADA' '#C6C6C6' '#ADADAD' '#F7F7F7' '#9A9A9A55' 0
+strip "$out/btn_onekey_speedup.png" "$tmp/su0.png" "$tmp/su1.png" "$tmp/su2.png" "$tmp/su3.png"
+
+# ---------------------------------------------------------------- list check marks (4 x 16 x 16)
+# 0 ticked box, 1 empty box, 2 green tick, 3 red cross.
+tick='polyline 4.5,8.5 7,11 11.5,5.5'
+"$C" -size 16x16 xc:none +antialias -fill '#2F7BD7' -draw 'rectangle 2,2 14,14' -antialias \
+  -fill none -stroke white -strokewidth 1.8 -draw "$tick" "$tmp/lc0.png"
+"$C" -size 16x16 xc:none +antialias -fill '#8FA8C4' -draw 'rectangle 2,2 14,14' \
+  -fill white -draw 'rectangle 3,3 13,13' "$tmp/lc1.png"
+"$C" -size 16x16 xc:none -fill none -stroke '#2DCA09' -strokewidth 2.2 \
+  -draw 'polyline 3,8.5 6.5,12 13,4.5' "$tmp/lc2.png"
+"$C" -size 16x16 xc:none -fill none -stroke '#E02A2A' -strokewidth 2 \
+  -draw 'line 4,4 12,12' -draw 'line 12,4 4,12' "$tmp/lc3.png"
+strip "$out/listcheck.png" "$tmp/lc0.png" "$tmp/lc1.png" "$tmp/lc2.png" "$tmp/lc3.png"
+
+# ---------------------------------------------------------------- round status badges
+# badge OUT SIZE FILL EDGE GLYPH: a flat disc with a 1 px darker edge and a white glyph, drawn at
+# four times the size on a 192 px grid (glyphs are written for that grid) and reduced.
+badge() {
+  local f=$1 s=$2 fill=$3 edge=$4 glyph=$5
+  local draw=()
+  case $glyph in
+  tick) draw=(-fill none -stroke white -strokewidth 18
+    -draw "stroke-linecap round stroke-linejoin round polyline 56,98 84,126 138,68") ;;
+  bang) draw=(-stroke none -fill white -draw 'roundrectangle 84,38 108,118 12,12'
+    -draw 'circle 96,145 96,160') ;;
+  info) draw=(-stroke none -fill white -draw 'circle 96,52 96,67'
+    -draw 'roundrectangle 84,82 108,154 12,12') ;;
+  esac
+  "$C" -size 192x192 xc:none -fill "$fill" -stroke "$edge" -strokewidth 4 \
+    -draw 'circle 95.5,95.5 95.5,3.5' "${draw[@]}" -filter box -resize "${s}x${s}" "$f"
+}
+badge "$tmp/ex0.png" 48 '#2DCA09' '#25A807' tick
+badge "$tmp/ex1.png" 48 '#F08C1E' '#CC6600' bang
+badge "$tmp/ex2.png" 48 '#E04343' '#C80000' bang
+strip "$out/examstatus48.png" "$tmp/ex0.png" "$tmp/ex1.png" "$tmp/ex2.png"
+
+# status40: 0 orange exclamation mark, 1 blue information sign, 2 green tick.
+badge "$tmp/st0.png" 40 '#F08C1E' '#CC6600' bang
+badge "$tmp/st1.png" 40 '#2F7BD7' '#1D5BA3' info
+badge "$tmp/st2.png" 40 '#2DCA09' '#25A807' tick
+strip "$out/status40.png" "$tmp/st0.png" "$tmp/st1.png" "$tmp/st2.png"
+
+# ---------------------------------------------------------------- animations (12 frames each)
+# scanani (48 px): a memory chip inside a pale ring, with a blue arc sweeping 30 degrees a frame.
+chip=(-stroke none +antialias -fill '#2F7BD7' -draw 'rectangle 16,16 31,31'
+  -fill white -draw 'rectangle 19,19 28,28' -fill '#2F7BD7' -draw 'rectangle 21,21 26,26'
+  -draw 'rectangle 18,12 19,15' -draw 'rectangle 22,12 23,15' -draw 'rectangle 26,12 27,15'
+  -draw 'rectangle 18,32 19,35' -draw 'rectangle 22,32 23,35' -draw 'rectangle 26,32 27,35'
+  -draw 'rectangle 12,18 15,19' -draw 'rectangle 12,22 15,23' -draw 'rectangle 12,26 15,27'
+  -draw 'rectangle 32,18 35,19' -draw 'rectangle 32,22 35,23' -draw 'rectangle 32,26 35,27')
+arc() { # arc FROM TO: polyline points of the ring (radius 78 on the 192 px grid), 2-degree steps
+  awk -v a0="$1" -v a1="$2" 'BEGIN {
+    for (d = a0; d <= a1 + 0.001; d += 2) {
+      t = d * 3.14159265358979 / 180
+      printf "%.2f,%.2f ", 95.5 + 78 * cos(t), 95.5 + 78 * sin(t)
+    }
+  }'
+}
+for i in $(seq 0 11); do
+  a=$((i * 30 - 90))
+  "$C" -size 192x192 xc:none -fill none -strokewidth 16 \
+    -stroke '#E6EEF7' -draw 'circle 95.5,95.5 95.5,17.5' \
+    -stroke '#C4DBF3' -draw "polyline $(arc $((a - 60)) $((a - 28)))" \
+    -stroke '#86B5EA' -draw "polyline $(arc $((a - 30)) $((a + 2)))" \
+    -stroke '#2F7BD7' -draw "polyline $(arc "$a" $((a + 40)))" \
+    -filter box -resize 48x48 "${chip[@]}" "$tmp/scan$i.png"
+done
+strip "$out/scanani.png" $(for i in $(seq 0 11); do echo "$tmp/scan$i.png"; done)
+
+# loading (16 px): a pale ring with a blue arc that moves 30 degrees clockwise a frame.
+sarc() { # sarc FROM TO: polyline points of the small ring (radius 22 on the 64 px grid)
+  awk -v a0="$1" -v a1="$2" 'BEGIN {
+    for (d = a0; d <= a1 + 0.001; d += 3) {
+      t = d * 3.14159265358979 / 180
+      printf "%.2f,%.2f ", 31.5 + 22 * cos(t), 31.5 + 22 * sin(t)
+    }
+  }'
+}
+for i in $(seq 0 11); do
+  a=$((i * 30 - 90))
+  "$C" -size 64x64 xc:none -fill none -strokewidth 8 \
+    -stroke '#D6E5F5' -draw 'circle 31.5,31.5 31.5,9.5' \
+    -stroke '#2F7BD7' -draw "stroke-linecap round stroke-linejoin round polyline $(sarc "$a" $((a + 100)))" \
+    -filter box -resize 16x16 "$tmp/load$i.png"
+done
+strip "$out/loading.png" $(for i in $(seq 0 11); do echo "$tmp/load$i.png"; done)
+
+# ---------------------------------------------------------------- small list pictures
+# listsort (12 x 12): 0 ascending (up), 1 descending (down).
+"$C" -size 12x12 xc:none +antialias -fill '#386AA9' -draw 'polygon 2,7 9,7 5.5,3.5' "$tmp/sort0.png"
+"$C" -size 12x12 xc:none +antialias -fill '#386AA9' -draw 'polygon 2,4 9,4 5.5,7.5' "$tmp/sort1.png"
+strip "$out/listsort.png" "$tmp/sort0.png" "$tmp/sort1.png"
+
+# netsetting (16 x 16): a six-tooth gear; normal, hover (blue on a pale tile), pressed, disabled.
+# The gear is drawn as a mask at four times the size and reduced, which gives clean edges.
+teeth=()
+for t in 0 60 120; do teeth+=(-draw "translate 31.5,31.5 rotate $t rectangle -6,-30 6,30"); done
+"$C" -size 64x64 xc:black -fill white "${teeth[@]}" -draw 'circle 31.5,31.5 31.5,10.5' \
+  -fill black -draw 'circle 31.5,31.5 31.5,22.5' "$tmp/gearmask.png"
+gear() { # gear OUT TILE COLOUR
+  local f=$1 tile=$2 col=$3
+  "$C" -size 16x16 xc:none +antialias -fill "$tile" -draw 'roundrectangle 0,0 15,15 2,2' \
+    \( -size 64x64 xc:"$col" "$tmp/gearmask.png" -alpha off -compose CopyOpacity -composite \
+    -filter box -resize 16x16 \) -compose Over -composite "$f"
+}
+gear "$tmp/gear0.png" none '#7A8594'
+gear "$tmp/gear1.png" '#E3EEF9' '#2F7BD7'
+gear "$tmp/gear2.png" '#CFE0F3' '#1D5BA3'
+gear "$tmp/gear3.png" none '#CCCCCC'
+strip "$out/netsetting.png" "$tmp/gear0.png" "$tmp/gear1.png" "$tmp/gear2.png" "$tmp/gear3.png"
+
+# ---------------------------------------------------------------- bitmaps
+# 101 closebtn2 (alpha, 3 x 21 x 21): grey cross; white cross on red; on dark red.
+for i in 0 1 2; do
+  bg=(none '#E04343' '#B52E2E')
+  fg=('#808080' white white)
+  "$C" -size 21x21 xc:none +antialias -fill "${bg[$i]}" \
+    -draw 'rectangle 2,0 18,20' -draw 'rectangle 0,2 20,18' -draw 'rectangle 1,1 19,19' \
+    -stroke "${fg[$i]}" -strokewidth 2 -draw 'line 6,6 14,14' -draw 'line 14,6 6,14' "$tmp/c2_$i.png"
+done
+"$C" "$tmp/c2_0.png" "$tmp/c2_1.png" "$tmp/c2_2.png" -background none +append \
+  -channel A -threshold 50% +channel -background black -alpha background \
+  -define bmp3:alpha=true BMP3:"$out/closebtn2.bmp"
+
+# 102 panel frame (3 x 3): light blue-grey border around a white centre.
+bmp24 "$out/panel.bmp" -size 3x3 xc:'#C5D3E2' -fill white -draw 'point 1,1'
+# 103 listitembg (mask, 3 x 3): only the bottom row is painted, a #E5E5E5 separator.
+bmp24 "$out/listitembg.bmp" -size 3x3 xc:'#FF00FF' +antialias -fill '#E5E5E5' -draw 'rectangle 0,2 2,2'
+# 104 dialog frame (3 x 3): window border #1F5A9E around a white centre.
+bmp24 "$out/dlgframe.bmp" -size 3x3 xc:'#1F5A9E' -fill white -draw 'point 1,1'
+# 105 title bar (3 x 32): border on top, left and right; the blue gradient in the middle column.
+bmp24 "$out/dlghead.bmp" -size 3x32 xc:'#1F5A9E' \( -size 1x31 gradient:'#3C8FE0-#2A6CB5' \) \
+  -geometry +1+1 -composite
+# 106 progress track (mask, 5 x 12) and 107 progress fill (mask, 5 x 8): clipped corners.
+bmp24 "$out/progressbg.bmp" -size 5x12 xc:'#C9D6E5' +antialias -fill '#E6EEF7' -draw 'rectangle 1,1 3,10' \
+  -fill '#FF00FF' -draw 'point 0,0' -draw 'point 4,0' -draw 'point 0,11' -draw 'point 4,11'
+bmp24 "$out/progresspos.bmp" -size 5x8 gradient:'#5FA4EE-#2A6CB5' +antialias \
+  -fill '#FF00FF' -draw 'point 0,0' -draw 'point 4,0' -draw 'point 0,7' -draw 'point 4,7'
+# 108 group title band (3 x 3): pale blue band with a separator below.
+bmp24 "$out/listtitlebg.bmp" -size 3x3 xc:'#F2F6FB' +antialias -fill '#DCE5EF' -draw 'rectangle 0,2 2,2'
+
+# ---------------------------------------------------------------- previews (not committed)
+if [[ -n $preview ]]; then
+  mkdir -p "$preview"
+  for f in "$out"/*.png "$out"/*.bmp; do
+    n=$(basename "${f%.*}")
+    "$C" "$f" -background white -alpha remove -scale 400% "$preview/$n.white.png"
+    "$C" \( "$f" -alpha set \) -size "$("$C" "$f" -format '%wx%h' info:)" gradient:'#3C8FE0-#2A6CB5' \
+      +swap -compose Over -composite -scale 400% "$preview/$n.blue.png"
+  done
+fi
