@@ -1,0 +1,68 @@
+// The process-wide PNG pool: GDI+ images by resource id, from the skin folder or the module, and
+// the GDI+ session they need.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace Gdiplus {
+class GpBitmap;
+}
+
+// One decoded picture, or none (a missing or unreadable PNG): then it measures 0 by 0 and draws
+// nothing. The pixels are decoded in full when the image is made, so a damaged file is found at
+// once and never half-drawn later.
+class UxPngImage {
+public:
+    UxPngImage() = default;
+    ~UxPngImage();
+    UxPngImage(const UxPngImage&) = delete;
+    UxPngImage& operator=(const UxPngImage&) = delete;
+
+    bool HasPicture() const { return bitmap_ != nullptr; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Draws the `source` rectangle of the picture unscaled with its top-left corner at (x, y).
+    // False when there is no picture or GDI+ refuses.
+    bool Draw(HDC dc, const RECT& source, int x, int y) const;
+
+private:
+    friend class UxPngPool;
+    Gdiplus::GpBitmap* bitmap_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// Checks the PNG container before a decoder sees it: the signature, every chunk's length within
+// the data, an IHDR first with a size of at most 16384 pixels on a side, and an IEND.
+bool IsWellFormedPng(const std::uint8_t* data, std::size_t size);
+
+class UxPngPool {
+public:
+    static UxPngPool& Instance();
+
+    // The image with that id: the file "<id>.png" in the skin folder, else the module's "PNG"
+    // resource. Never null: a missing or unreadable picture gives an image without one, which is
+    // kept like any other.
+    static const UxPngImage* Get(unsigned id);
+
+    // An image decoded from PNG bytes (an image without a picture when they are not a PNG).
+    std::unique_ptr<UxPngImage> Decode(const std::uint8_t* data, std::size_t size) const;
+
+    UxPngPool(const UxPngPool&) = delete;
+    UxPngPool& operator=(const UxPngPool&) = delete;
+
+private:
+    UxPngPool();
+    ~UxPngPool();
+    const UxPngImage* Find(unsigned id);
+
+    ULONG_PTR token_ = 0;
+    bool started_ = false;
+    std::map<unsigned, std::unique_ptr<UxPngImage>> images_;
+};
