@@ -1,0 +1,84 @@
+// Executable paths of processes: from the platform (module name), from WMI (Win32_Process) with a
+// process-wide cache, and the rewrite of kernel-style path forms.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+
+// Rewrites "\SystemRoot\..." (Windows folder) and "\??\..." (the plain path) forms. 2 when the
+// result names an existing file, else 0; the caller uses path only when 2 is returned.
+int NormaliseNtPath(const std::wstring& raw, std::wstring& path);
+
+// The executable of a process from its module name; system processes the platform will not open
+// get their known place in the system folder ("smss", "audiodg" by instance name).
+bool FindProcessPath(uint32_t processId, const std::wstring& name, std::wstring& path);
+
+// One Win32_Process object as the cache reads it.
+struct ProcessQueryRow {
+    std::optional<uint32_t> processId;  // empty when "ProcessId" could not be read
+    bool pathRead = false;              // "ExecutablePath" was read (its value may still be null)
+    std::optional<std::wstring> path;   // its text when the value is a string
+};
+
+// Runs one WQL query over Win32_Process. The seam between the cache and COM.
+class IProcessQuery {
+public:
+    virtual ~IProcessQuery() = default;
+    // False when COM or WMI could not run the query; rows then holds what came before the failure.
+    virtual bool Run(const std::wstring& wql, std::vector<ProcessQueryRow>& rows) = 0;
+};
+
+// The query through WMI ("ROOT\CIMV2"), with COM initialised (multithreaded) for the call.
+class CWmiProcessQuery : public IProcessQuery {
+public:
+    bool Run(const std::wstring& wql, std::vector<ProcessQueryRow>& rows) override;
+};
+
+// Reads one property value the way the cache needs it: read when Get succeeded, text when the
+// value is a string. Exposed for tests of present, empty and missing values.
+void ReadPathProperty(HRESULT getResult, const VARIANT& value, ProcessQueryRow& row);
+void ReadProcessIdProperty(HRESULT getResult, const VARIANT& value, ProcessQueryRow& row);
+
+// Process id -> executable path, filled by single queries and by a full scan. One lock guards the
+// map: the full scan runs on a worker thread while the UI thread asks for single ids.
+class CProcessPathCache {
+public:
+    static CProcessPathCache& GetInstance();
+
+    explicit CProcessPathCache(std::unique_ptr<IProcessQuery> query = std::make_unique<CWmiProcessQuery>());
+    ~CProcessPathCache() = default;
+    CProcessPathCache(const CProcessPathCache&) = delete;
+    CProcessPathCache& operator=(const CProcessPathCache&) = delete;
+
+    // The cached path, or the result of one query for that id (stored only when non-empty).
+    std::wstring GetPathById(uint32_t processId);
+
+    // Replaces the map with every process WMI lists (an empty path where it names none); returns
+    // the number stored.
+    size_t ScanAll();
+
+    size_t LastScanCount() const;
+    bool Lookup(uint32_t processId, std::wstring& path) const;
+
+private:
+    std::unique_ptr<IProcessQuery> query_;
+    mutable std::mutex lock_;
+    std::map<uint32_t, std::wstring> paths_;
+    size_t lastScanCount_ = 0;
+};
+
+// The WQL texts of both queries.
+std::wstring ProcessQueryById(uint32_t processId);
+inline constexpr wchar_t kProcessQueryAll[] = L"Select * from Win32_Process";
+
+// The path of a process whose record has none yet: the platform's answer, else the cache's (which
+// may run a WMI query); empty when neither knows it.
+std::wstring LookUpMissingPath(uint32_t processId, const std::wstring& name, CProcessPathCache& cache);
