@@ -83,15 +83,22 @@ strip "$out/btn_onekey_speedup.png" "$tmp/su0.png" "$tmp/su1.png" "$tmp/su2.png"
 
 # ---------------------------------------------------------------- list check marks (4 x 16 x 16)
 # 0 ticked box, 1 empty box, 2 green tick, 3 red cross.
-tick='polyline 4.5,8.5 7,11 11.5,5.5'
-"$C" -size 16x16 xc:none +antialias -fill '#2F7BD7' -draw 'rectangle 2,2 14,14' -antialias \
-  -fill none -stroke white -strokewidth 1.8 -draw "$tick" "$tmp/lc0.png"
+# Marks are drawn at four times the size with round ends and reduced; the boxes stay on whole pixels.
+mark16() { # mark16 OUT COLOUR WIDTH MVG...: a 16 px mark on a clear ground
+  local f=$1 col=$2 w=$3
+  shift 3
+  local draws=()
+  for m in "$@"; do draws+=(-draw "stroke-linecap round stroke-linejoin round $m"); done
+  "$C" -size 64x64 xc:none -fill none -stroke "$col" -strokewidth "$w" "${draws[@]}" \
+    -filter box -resize 16x16 "$f"
+}
+mark16 "$tmp/tick0.png" white 7 'polyline 21.5,35.5 30.5,44.5 48.5,25.5'
+"$C" -size 16x16 xc:none +antialias -fill '#2F7BD7' -draw 'rectangle 2,2 14,14' \
+  "$tmp/tick0.png" -compose Over -composite "$tmp/lc0.png"
 "$C" -size 16x16 xc:none +antialias -fill '#8FA8C4' -draw 'rectangle 2,2 14,14' \
   -fill white -draw 'rectangle 3,3 13,13' "$tmp/lc1.png"
-"$C" -size 16x16 xc:none -fill none -stroke '#2DCA09' -strokewidth 2.2 \
-  -draw 'polyline 3,8.5 6.5,12 13,4.5' "$tmp/lc2.png"
-"$C" -size 16x16 xc:none -fill none -stroke '#E02A2A' -strokewidth 2 \
-  -draw 'line 4,4 12,12' -draw 'line 12,4 4,12' "$tmp/lc3.png"
+mark16 "$tmp/lc2.png" '#2DCA09' 9 'polyline 13.5,35.5 27.5,49.5 53.5,19.5'
+mark16 "$tmp/lc3.png" '#E02A2A' 8 'line 17.5,17.5 46.5,46.5' 'line 46.5,17.5 17.5,46.5'
 strip "$out/listcheck.png" "$tmp/lc0.png" "$tmp/lc1.png" "$tmp/lc2.png" "$tmp/lc3.png"
 
 # ---------------------------------------------------------------- round status badges
