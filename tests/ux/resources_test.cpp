@@ -441,6 +441,61 @@ TEST_F(RealResources, MarkupStringsParseOnceFilledIn) {
     EXPECT_STREQ(ok->GetText(), "OK");
 }
 
+// ----------------------------------------------------------------------------------- layouts
+
+std::string_view AttrTextOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+// The ids of the "%strN%" markers in a text.
+std::vector<int> MarkerIds(std::string_view text) {
+    std::vector<int> ids;
+    for (std::size_t at = text.find("%str"); at != std::string_view::npos; at = text.find("%str", at + 4)) {
+        int id = 0;
+        std::size_t end = at + 4;
+        for (; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end) id = id * 10 + (text[end] - '0');
+        if (end < text.size() && text[end] == '%') ids.push_back(id);
+    }
+    return ids;
+}
+
+TEST_F(RealResources, LayoutsReferOnlyToStringsClassesAndSkinsThatExist) {
+    const std::set<std::string> classAttributes{"class", "linkclass"};
+    const std::set<std::string> skinAttributes{"skin", "bgskin", "posskin", "tabskin", "frameskin", "iconskin",
+                                               "splitterskin"};
+    int layouts = 0;
+    for (unsigned id : {103u, 104u, 105u, 106u, 200u, 201u, 202u, 203u, 204u}) {
+        std::vector<char> data;
+        if (!UxResLoader::LoadData(id, L"xml", data)) continue;
+        ++layouts;
+        SCOPED_TRACE("layout " + std::to_string(id));
+        TiXmlDocument document;
+        document.Parse(data.data(), nullptr, TIXML_ENCODING_UTF8);
+        ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+        std::vector<const TiXmlElement*> pending{document.RootElement()};
+        while (!pending.empty()) {
+            const TiXmlElement* element = pending.back();
+            pending.pop_back();
+            for (int marker : MarkerIds(AttrTextOf(element->GetText()))) {
+                EXPECT_NE(UxString::Get(marker), nullptr) << "<" << element->Value() << "> %str" << marker << "%";
+            }
+            for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+                const std::string name = a->Name();
+                if (classAttributes.count(name)) {
+                    EXPECT_TRUE(UxStylePool::Has(a->Value())) << name << "=" << a->Value();
+                }
+                if (skinAttributes.count(name)) {
+                    EXPECT_NE(UxSkinPool::Get(a->Value()), nullptr) << name << "=" << a->Value();
+                }
+                // Markers are replaced in element text only; one in an attribute would show as written.
+                EXPECT_TRUE(MarkerIds(a->Value()).empty()) << name << "=" << a->Value();
+            }
+            for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+                pending.push_back(child);
+            }
+        }
+    }
+    if (layouts == 0) GTEST_SKIP() << "no layout resources are built in yet";
+}
+
 // ------------------------------------------------------------------------------------- menus
 
 TEST_F(RealResources, ContextMenusCarryTheirCommandsInOrder) {
