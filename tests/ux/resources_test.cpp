@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/gdi_guards.h"
@@ -222,7 +223,8 @@ TEST_F(RealResources, EveryFrameOfEverySkinPaintsSomething) {
         ::GdiFlush();
         int painted = 0;
         for (int y = cell.top; y < cell.bottom; ++y) {
-            for (int x = cell.left; x < cell.right; ++x) painted += (canvas.Bits()[y * canvas.Width() + x] & 0xFFFFFF) != fill;
+            for (int x = cell.left; x < cell.right; ++x)
+                painted += (canvas.Bits()[y * canvas.Width() + x] & 0xFFFFFF) != fill;
         }
         return painted;
     };
@@ -307,10 +309,9 @@ TEST_F(RealResources, CheckFramesAreTheOnesTheOneClickListIndexes) {
 // ------------------------------------------------------------------------------ style classes
 
 TEST_F(RealResources, EveryNamedClassExistsAndEverySkinAClassNamesResolves) {
-    for (const char* name : {"dlgtitle", "msgboxhead", "msgboxfoot", "msgboxbody", "client", "msgtext",
-                             "normalbtn", "linktext", "linktextclicked", "linkimage", "perfmon_caption",
-                             "perfmon_desc", "centertext", "filename", "richtext", "addspace",
-                             "wndoptlisttitlebg", "panel"}) {
+    for (const char* name : {"dlgtitle", "msgboxhead", "msgboxfoot", "msgboxbody", "client", "msgtext", "normalbtn",
+                             "linktext", "linktextclicked", "linkimage", "perfmon_caption", "perfmon_desc",
+                             "centertext", "filename", "richtext", "addspace", "wndoptlisttitlebg", "panel"}) {
         EXPECT_TRUE(UxStylePool::Has(name)) << name;
     }
     TiXmlDocument document;
@@ -349,9 +350,9 @@ TEST_F(RealResources, ClassesCarryTheSpacingAndCursorsTheirUsersRelyOn) {
 
 // ----------------------------------------------------------------------------------- strings
 
-// The printf conversions of a text in order ("d", "s", "I64u"); "%%" is not one.
-std::vector<std::wstring> Conversions(const std::wstring& text) {
-    std::vector<std::wstring> found;
+// The printf conversions of a text in order, joined by commas ("d,s", "I64u"); "%%" is not one.
+std::wstring Conversions(const std::wstring& text) {
+    std::wstring found;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != L'%') continue;
         if (i + 1 < text.size() && text[i + 1] == L'%') {
@@ -360,36 +361,35 @@ std::vector<std::wstring> Conversions(const std::wstring& text) {
         }
         std::size_t end = i + 1;
         if (text.compare(end, 3, L"I64") == 0) end += 3;
-        if (end < text.size()) found.push_back(text.substr(i + 1, end + 1 - (i + 1)));
+        if (end >= text.size()) break;
+        if (!found.empty()) found += L',';
+        found += text.substr(i + 1, end - i);
         i = end;
     }
     return found;
 }
 
 TEST_F(RealResources, EveryStringIdHasThePlaceholdersItIsFormattedWith) {
-    struct Case {
-        int id;
-        std::vector<std::wstring> conversions;
+    // Texts the code formats, with the arguments it passes ("d" an int, "s" a string).
+    const std::pair<int, const wchar_t*> formatted[] = {
+        {8, L"s"},     {12, L"s"},    {32, L"s"},  {34, L"s"},   {54, L"s"},  {55, L"s"},        {60, L"d,d"},
+        {61, L"d,d"},  {64, L"s"},    {65, L"s"},  {66, L"d,s"}, {76, L"d"},  {317, L"d,d,d,s"}, {326, L"d,d,s"},
+        {508, L"s"},   {511, L"d"},   {512, L"d"}, {513, L"d"},  {514, L"d"}, {515, L"I64u"},    {519, L"d,s"},
+        {520, L"d,s"}, {521, L"d,s"}, {522, L"s"}, {523, L"s"},  {524, L"s"}, {525, L"d"},
     };
-    const std::vector<std::wstring> none, s{L"s"}, d{L"d"}, dd{L"d", L"d"}, ds{L"d", L"s"};
-    const Case cases[] = {
-        {7, none},    {8, s},      {12, s},     {15, none},  {26, none},  {27, none},  {28, none},
-        {29, none},   {30, none},  {32, s},     {34, s},     {50, none},  {51, none},  {52, none},
-        {54, s},      {55, s},     {56, none},  {59, none},  {60, dd},    {61, dd},    {62, none},
-        {63, none},   {64, s},     {65, s},     {66, ds},    {67, none},  {68, none},  {69, none},
-        {70, none},   {71, none},  {72, none},  {73, none},  {74, none},  {75, none},  {76, d},
-        {77, none},   {78, none},  {79, none},  {80, none},  {81, none},  {82, none},  {83, none},
-        {84, none},   {85, none},  {317, {L"d", L"d", L"d", L"s"}},        {318, none}, {319, none},
-        {320, none},  {321, none}, {322, none}, {323, none}, {324, none}, {325, none}, {326, {L"d", L"d", L"s"}},
-        {501, none},  {508, s},    {511, d},    {512, d},    {513, d},    {514, d},    {515, {L"I64u"}},
-        {516, none},  {517, none}, {518, none}, {519, ds},   {520, ds},   {521, ds},   {522, s},
-        {523, s},     {524, s},    {525, d},
-    };
-    for (const Case& c : cases) {
-        ASSERT_NE(UxString::Get(c.id), nullptr) << "string " << c.id;
-        EXPECT_EQ(Conversions(Text(c.id)), c.conversions) << "string " << c.id;
+    for (const auto& [id, conversions] : formatted) {
+        ASSERT_NE(UxString::Get(id), nullptr) << "string " << id;
+        EXPECT_EQ(Conversions(Text(id)), conversions) << "string " << id;
     }
-    for (int id = 530; id <= 544; ++id) EXPECT_NE(UxString::Get(id), nullptr) << "string " << id;
+    // Texts shown as they are: no stray conversion that a caller would not fill.
+    const int plain[] = {7,   15,  26,  27,  28,  29,  30,  50,  51,  52,  56,  59,  62,  63,  67,
+                         68,  69,  70,  71,  72,  73,  74,  75,  77,  78,  79,  80,  81,  82,  83,
+                         84,  85,  318, 319, 320, 321, 322, 323, 324, 325, 501, 516, 517, 518, 530,
+                         531, 532, 533, 534, 535, 536, 537, 538, 539, 540, 541, 542, 543, 544};
+    for (int id : plain) {
+        ASSERT_NE(UxString::Get(id), nullptr) << "string " << id;
+        EXPECT_EQ(Conversions(Text(id)), L"") << "string " << id;
+    }
 }
 
 TEST_F(RealResources, QuotedTextsAreKeptAsWritten) {
@@ -459,8 +459,8 @@ std::vector<int> MarkerIds(std::string_view text) {
 
 TEST_F(RealResources, LayoutsReferOnlyToStringsClassesAndSkinsThatExist) {
     const std::set<std::string> classAttributes{"class", "linkclass"};
-    const std::set<std::string> skinAttributes{"skin", "bgskin", "posskin", "tabskin", "frameskin", "iconskin",
-                                               "splitterskin"};
+    const std::set<std::string> skinAttributes{"skin",      "bgskin",   "posskin",     "tabskin",
+                                               "frameskin", "iconskin", "splitterskin"};
     int layouts = 0;
     for (unsigned id : {103u, 104u, 105u, 106u, 200u, 201u, 202u, 203u, 204u}) {
         std::vector<char> data;
