@@ -1,0 +1,19 @@
+// Keeps one processor busy for the given number of milliseconds, for the CPU usage tests:
+//   busy_loop MILLISECONDS
+// Exit code 0, or 2 for a missing or bad argument.
+#include <windows.h>
+
+#include <cwchar>
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 2) return 2;
+    wchar_t* end = nullptr;
+    const unsigned long milliseconds = std::wcstoul(argv[1], &end, 10);
+    if (end == argv[1] || *end != L'\0') return 2;
+    const ULONGLONG until = ::GetTickCount64() + milliseconds;
+    volatile unsigned long long spins = 0;
+    while (::GetTickCount64() < until) {
+        for (int i = 0; i < 100000; ++i) spins = spins + 1;
+    }
+    return 0;
+}
