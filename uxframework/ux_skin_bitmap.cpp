@@ -74,25 +74,15 @@ void TransparentCopy(HDC target, const RECT& to, HDC source, const RECT& from, b
     ::BitBlt(target, to.left, to.top, width, height, copyDc.Get(), 0, 0, SRCPAINT);
 }
 
-// Top-down 32-bit rows of a bitmap: straight from a DIB section when it is one, else a copy.
+// A top-down 32-bit copy of a bitmap's pixels (the alpha byte as stored). GetDIBits handles DIB
+// sections of either row order and device-dependent bitmaps alike; skin bitmaps are small.
 class SourcePixels {
 public:
     explicit SourcePixels(HBITMAP bitmap) {
-        DIBSECTION section{};
-        if (::GetObjectW(bitmap, sizeof(section), &section) == sizeof(section) && section.dsBm.bmBits &&
-            section.dsBmih.biBitCount == 32 && section.dsBmih.biCompression == BI_RGB) {
-            width_ = section.dsBm.bmWidth;
-            height_ = section.dsBm.bmHeight;
-            stride_ = static_cast<std::ptrdiff_t>(section.dsBm.bmWidthBytes);
-            base_ = static_cast<const std::uint8_t*>(section.dsBm.bmBits);
-            if (section.dsBmih.biHeight > 0) {  // bottom-up: start at the last row in memory
-                base_ += stride_ * (height_ - 1);
-                stride_ = -stride_;
-            }
-            return;
-        }
         BITMAP info{};
-        if (!::GetObjectW(bitmap, sizeof(info), &info) || info.bmBitsPixel != 32) return;
+        if (!::GetObjectW(bitmap, sizeof(info), &info) || info.bmBitsPixel != 32 || info.bmWidth <= 0 ||
+            info.bmHeight <= 0)
+            return;
         BITMAPINFO request{};
         request.bmiHeader.biSize = sizeof(request.bmiHeader);
         request.bmiHeader.biWidth = info.bmWidth;
@@ -100,26 +90,25 @@ public:
         request.bmiHeader.biPlanes = 1;
         request.bmiHeader.biBitCount = 32;
         request.bmiHeader.biCompression = BI_RGB;
-        copy_.resize(static_cast<std::size_t>(info.bmWidth) * static_cast<std::size_t>(info.bmHeight));
+        std::vector<DWORD> pixels(static_cast<std::size_t>(info.bmWidth) * static_cast<std::size_t>(info.bmHeight));
         base::WindowDc screen(nullptr);
-        if (!screen.Get() || ::GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(info.bmHeight), copy_.data(),
+        if (!screen.Get() || ::GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(),
                                          &request, DIB_RGB_COLORS) != info.bmHeight)
             return;
+        pixels_.swap(pixels);
         width_ = info.bmWidth;
         height_ = info.bmHeight;
-        stride_ = static_cast<std::ptrdiff_t>(width_) * 4;
-        base_ = reinterpret_cast<const std::uint8_t*>(copy_.data());
     }
 
-    bool Ok() const { return base_ != nullptr; }
+    bool Ok() const { return !pixels_.empty(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const std::uint8_t* Row(int y) const { return base_ + stride_ * y; }
+    const std::uint8_t* Row(int y) const {
+        return reinterpret_cast<const std::uint8_t*>(pixels_.data() + static_cast<std::size_t>(y) * width_);
+    }
 
 private:
-    std::vector<DWORD> copy_;
-    const std::uint8_t* base_ = nullptr;
-    std::ptrdiff_t stride_ = 0;
+    std::vector<DWORD> pixels_;
     int width_ = 0;
     int height_ = 0;
 };
