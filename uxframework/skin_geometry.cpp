@@ -12,9 +12,7 @@ bool Inside(const RECT& r, SIZE bounds) {
     return r.left >= 0 && r.top >= 0 && r.right <= bounds.cx && r.bottom <= bounds.cy;
 }
 
-int Saturate(long long value) {
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+int Saturate(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
 // Adds a piece when both sides have an area and the source lies within the bitmap.
 void AddPiece(std::vector<Blit>& pieces, SIZE bitmap, const RECT& source, const RECT& target, bool stretch) {
@@ -43,8 +41,8 @@ std::optional<unsigned> FramePartsFromName(std::string_view name) {
     static const struct {
         const char* name;
         unsigned flags;
-    } kNames[] = {{"all", 0x2F},    {"top", 0x2B},    {"middle", 0x2A}, {"bottom", 0x2E},
-                  {"left", 0x0F},   {"center", 0x07}, {"right", 0x27}};
+    } kNames[] = {{"all", 0x2F},  {"top", 0x2B},    {"middle", 0x2A}, {"bottom", 0x2E},
+                  {"left", 0x0F}, {"center", 0x07}, {"right", 0x27}};
     for (const auto& entry : kNames) {
         if (name == entry.name) return entry.flags;
     }
@@ -74,13 +72,14 @@ FrameLayout SplitFrame(SIZE bitmap, int left, int top, unsigned parts, const REC
     if (hasBottom && hasLeft)
         AddPiece(pieces, bitmap, {0, b + 1, a, b + 1 + d}, {r.left, in.bottom, r.left + a, in.bottom + d}, false);
     if (hasBottom && hasRight)
-        AddPiece(pieces, bitmap, {a + 1, b + 1, a + 1 + e, b + 1 + d}, {in.right, in.bottom, in.right + e, in.bottom + d},
-                 false);
+        AddPiece(pieces, bitmap, {a + 1, b + 1, a + 1 + e, b + 1 + d},
+                 {in.right, in.bottom, in.right + e, in.bottom + d}, false);
     if (hasTop) AddPiece(pieces, bitmap, {a, 0, a + 1, b}, {in.left, r.top, in.right, r.top + b}, true);
     if (hasLeft) AddPiece(pieces, bitmap, {0, b, a, b + 1}, {r.left, in.top, r.left + a, in.bottom}, true);
     if (hasBottom)
         AddPiece(pieces, bitmap, {a, b + 1, a + 1, bitmap.cy}, {in.left, in.bottom, in.right, in.bottom + d}, true);
-    if (hasRight) AddPiece(pieces, bitmap, {a + 1, b, bitmap.cx, b + 1}, {in.right, in.top, in.right + e, in.bottom}, true);
+    if (hasRight)
+        AddPiece(pieces, bitmap, {a + 1, b, bitmap.cx, b + 1}, {in.right, in.top, in.right + e, in.bottom}, true);
     return layout;
 }
 
@@ -103,8 +102,7 @@ std::vector<Blit> SplitHorzExtend(SIZE bitmap, int subWidth, int left, int index
     const int offset = SubImageOffset(subWidth, index);
     const int h = static_cast<int>(bitmap.cy);
     const auto source = [&](int x0, int x1) {
-        return RECT{Saturate(static_cast<long long>(offset) + x0), 0, Saturate(static_cast<long long>(offset) + x1),
-                    h};
+        return RECT{Saturate(static_cast<long long>(offset) + x0), 0, Saturate(static_cast<long long>(offset) + x1), h};
     };
     AddPiece(pieces, bitmap, source(0, a), {r.left, r.top, r.left + a, r.top + h}, false);
     AddPiece(pieces, bitmap, source(a + 1, picture), {r.right - rightWidth, r.top, r.right, r.top + h}, false);

@@ -41,8 +41,7 @@ std::optional<BmpLayout> ParseBmp(const std::uint8_t* data, std::size_t size, bo
     if (size < header + 4) return std::nullopt;
     const std::uint32_t headerSize = ReadU32(data + header);
     const bool core = headerSize == 12;
-    if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-        headerSize != 124)
+    if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124)
         return std::nullopt;
     if (size - header < headerSize) return std::nullopt;
     const std::uint8_t* h = data + header;
@@ -163,7 +162,14 @@ HBITMAP UxBmpPool::Get(unsigned id) { return Instance().Find(id); }
 HBITMAP UxBmpPool::Find(unsigned id) {
     const auto cached = bitmaps_.find(id);
     if (cached != bitmaps_.end()) return cached->second.Get();
+    base::UniqueBitmap bitmap(Read(id));
+    if (!bitmap) return nullptr;
+    HBITMAP result = bitmap.Get();
+    bitmaps_.emplace(id, std::move(bitmap));
+    return result;
+}
 
+HBITMAP UxBmpPool::Read(unsigned id) {
     base::UniqueBitmap bitmap;
     // A file in the skin folder comes first; it is outside input, so it is read through the
     // checked reader and a damaged file falls back to the module's own bitmap.
@@ -174,20 +180,17 @@ HBITMAP UxBmpPool::Find(unsigned id) {
     if (!bitmap && id <= 0xFFFF) {
         HMODULE module = UxResLoader::GetModule();
         const wchar_t* name = MAKEINTRESOURCEW(id);
-        if (HRSRC resource = ::FindResourceW(module, name, MAKEINTRESOURCEW(2) /* RT_BITMAP */)) {
+        if (HRSRC resource = ::FindResourceW(module, name, RT_BITMAP)) {
             HGLOBAL loaded = ::LoadResource(module, resource);
             const void* locked = loaded ? ::LockResource(loaded) : nullptr;
             const DWORD size = ::SizeofResource(module, resource);
-            if (locked && size) bitmap.Reset(CreateBitmapFromBmp(static_cast<const std::uint8_t*>(locked), size, false));
+            if (locked && size)
+                bitmap.Reset(CreateBitmapFromBmp(static_cast<const std::uint8_t*>(locked), size, false));
             if (!bitmap) {
                 // Our own resource in a form the reader does not take (run-length, say).
-                bitmap.Reset(static_cast<HBITMAP>(
-                    ::LoadImageW(module, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+                bitmap.Reset(static_cast<HBITMAP>(::LoadImageW(module, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
             }
         }
     }
-    if (!bitmap) return nullptr;
-    HBITMAP result = bitmap.Get();
-    bitmaps_.emplace(id, std::move(bitmap));
-    return result;
+    return bitmap.Release();
 }

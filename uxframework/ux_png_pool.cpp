@@ -140,6 +140,13 @@ const UxPngImage* UxPngPool::Get(unsigned id) { return Instance().Find(id); }
 const UxPngImage* UxPngPool::Find(unsigned id) {
     const auto cached = images_.find(id);
     if (cached != images_.end()) return cached->second.get();
+    std::unique_ptr<UxPngImage> image = Read(id);
+    const UxPngImage* result = image.get();
+    images_.emplace(id, std::move(image));
+    return result;
+}
+
+std::unique_ptr<UxPngImage> UxPngPool::Read(unsigned id) const {
     std::vector<char> bytes;
     std::unique_ptr<UxPngImage> image;
     if (UxResLoader::LoadData(id, L"png", bytes) && !bytes.empty()) {
@@ -147,9 +154,17 @@ const UxPngImage* UxPngPool::Find(unsigned id) {
     } else {
         image = std::make_unique<UxPngImage>();
     }
-    const UxPngImage* result = image.get();
-    images_.emplace(id, std::move(image));
-    return result;
+    if (!image->HasPicture() && !UxResLoader::GetSkinFolder().empty() && id <= 0xFFFF) {
+        // A damaged file in the skin folder gives way to the picture built into the module.
+        HMODULE module = UxResLoader::GetModule();
+        if (HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG")) {
+            HGLOBAL loaded = ::LoadResource(module, resource);
+            const void* data = loaded ? ::LockResource(loaded) : nullptr;
+            const DWORD size = ::SizeofResource(module, resource);
+            if (data && size) image = Decode(static_cast<const std::uint8_t*>(data), size);
+        }
+    }
+    return image;
 }
 
 std::unique_ptr<UxPngImage> UxPngPool::Decode(const std::uint8_t* data, std::size_t size) const {
@@ -170,8 +185,8 @@ std::unique_ptr<UxPngImage> UxPngPool::Decode(const std::uint8_t* data, std::siz
     UINT width = 0, height = 0;
     if (gp::GdipGetImageType(loaded.image, &type) != Gdiplus::Ok || type != Gdiplus::ImageTypeBitmap) return image;
     if (gp::GdipGetImageWidth(loaded.image, &width) != Gdiplus::Ok ||
-        gp::GdipGetImageHeight(loaded.image, &height) != Gdiplus::Ok || width == 0 || height == 0 ||
-        width > kMaxSide || height > kMaxSide)
+        gp::GdipGetImageHeight(loaded.image, &height) != Gdiplus::Ok || width == 0 || height == 0 || width > kMaxSide ||
+        height > kMaxSide)
         return image;
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);

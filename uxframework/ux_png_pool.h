@@ -47,9 +47,12 @@ public:
     static UxPngPool& Instance();
 
     // The image with that id: the file "<id>.png" in the skin folder, else the module's "PNG"
-    // resource. Never null: a missing or unreadable picture gives an image without one, which is
-    // kept like any other.
+    // resource (also when the skin-folder file is damaged). Never null: a missing or unreadable
+    // picture gives an image without one, which is kept like any other.
     static const UxPngImage* Get(unsigned id);
+
+    // The lookup behind Get, without the cache: a new image every time.
+    std::unique_ptr<UxPngImage> Read(unsigned id) const;
 
     // An image decoded from PNG bytes (an image without a picture when they are not a PNG).
     std::unique_ptr<UxPngImage> Decode(const std::uint8_t* data, std::size_t size) const;

@@ -116,8 +116,7 @@ private:
 // Blends `from` (32-bit, straight alpha) over the destination at (x, y).
 void AlphaBlendCopy(HDC target, int x, int y, HBITMAP bitmap, const RECT& from) {
     const SourcePixels pixels(bitmap);
-    if (!pixels.Ok() || from.left < 0 || from.top < 0 || from.right > pixels.Width() ||
-        from.bottom > pixels.Height())
+    if (!pixels.Ok() || from.left < 0 || from.top < 0 || from.right > pixels.Width() || from.bottom > pixels.Height())
         return;
     const int width = from.right - from.left, height = from.bottom - from.top;
     base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(width, height);
@@ -250,7 +249,8 @@ void CUxSkinImgFrame::Draw(HDC dc, const RECT& rect, int) {
     if (!dc || !images_.Bitmap()) return;
     const skin_geometry::FrameLayout layout =
         skin_geometry::SplitFrame(images_.BitmapSize(), left_, top_, parts_, rect);
-    for (const skin_geometry::Blit& piece : layout.parts) images_.DrawPart(dc, piece.source, piece.target, piece.stretch);
+    for (const skin_geometry::Blit& piece : layout.parts)
+        images_.DrawPart(dc, piece.source, piece.target, piece.stretch);
     if (center_ != CLR_INVALID && !IsEmpty(layout.inner)) {
         const COLORREF previous = ::SetBkColor(dc, center_);
         ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &layout.inner, nullptr, 0, nullptr);

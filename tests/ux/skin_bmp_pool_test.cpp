@@ -181,4 +181,29 @@ TEST_F(BmpPoolTest, DamagedOrMissingFileGivesNothingAndIsAskedForAgain) {
     EXPECT_EQ(PixelOf(bitmap, 0, 0), 0xABCDEFu);
 }
 
+TEST_F(BmpPoolTest, DamagedSkinFileGivesWayToTheModulesBitmap) {
+    const unsigned id = skin_test::FirstResourceId(UxResLoader::GetModule(), RT_BITMAP);
+    if (!id) GTEST_SKIP() << "no bitmap resources in this program";
+    base::UniqueBitmap builtIn(UxBmpPool::Read(id));
+    ASSERT_TRUE(builtIn);
+    BITMAP expected{};
+    ::GetObjectW(builtIn.Get(), sizeof(expected), &expected);
+
+    std::string lying = MakeBmp(2, 2, 24, Pixels(4, 0));
+    Poke32(lying, 22, 900);  // claims 900 rows
+    Write(id, lying);
+    base::UniqueBitmap fallback(UxBmpPool::Read(id));
+    ASSERT_TRUE(fallback);
+    BITMAP actual{};
+    ::GetObjectW(fallback.Get(), sizeof(actual), &actual);
+    EXPECT_EQ(actual.bmWidth, expected.bmWidth);
+    EXPECT_EQ(actual.bmHeight, expected.bmHeight);
+
+    // A good file in the folder wins over the module.
+    Write(id, MakeBmp(1, 1, 24, {0x010203}));
+    base::UniqueBitmap overridden(UxBmpPool::Read(id));
+    ASSERT_TRUE(overridden);
+    EXPECT_EQ(PixelOf(overridden.Get(), 0, 0), 0x010203u);
+}
+
 }  // namespace

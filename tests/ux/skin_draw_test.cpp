@@ -70,24 +70,42 @@ TEST(SkinKinds, AttributeVocabulary) {
         const char* value;
         bool accepted;
     } cases[] = {
-        {"imglst", "subwidth", "21", true},      {"imglst", "mode", "mask", true},
-        {"imglst", "mode", "alpha", true},       {"imglst", "mode", "none", true},
-        {"imglst", "mode", "Alpha", false},      {"imglst", "maskcolor", "00FF00", true},
-        {"imglst", "src", "0", true},            {"imglst", "left", "3", false},
-        {"imgframe", "left", "1", true},         {"imgframe", "top", "1", true},
-        {"imgframe", "crbg", "FFFFFF", true},    {"imgframe", "part", "middle", true},
-        {"imgframe", "part", "sides", false},    {"imgframe", "mode", "mask", true},
-        {"imgframe", "subwidth", "4", true},     {"imghorzex", "left", "5", true},
-        {"imghorzex", "top", "5", false},        {"imghorzex", "maskcolor", "FF00FF", true},
-        {"button", "bg", "EEEEEE", true},        {"button", "border", "707070", true},
-        {"button", "bgup", "EEEEEE", true},      {"button", "bguphover", "EEEEEE", true},
-        {"button", "bguppush", "CECECE", true},  {"button", "bgdown", "D6D6D6", true},
-        {"button", "bgdownhover", "E0E0E0", true}, {"button", "bgdownpush", "C0C0C0", true},
-        {"button", "crbg", "C0C0C0", false},     {"gradation", "from", "000000", true},
-        {"gradation", "to", "FFFFFF", true},     {"gradation", "direction", "vert", true},
-        {"gradation", "direction", "horz", true}, {"gradation", "direction", "diagonal", false},
-        {"gradation", "size", "10", true},       {"png", "src", "7", true},
-        {"png", "subwidth", "43", true},         {"png", "mode", "alpha", false},
+        {"imglst", "subwidth", "21", true},
+        {"imglst", "mode", "mask", true},
+        {"imglst", "mode", "alpha", true},
+        {"imglst", "mode", "none", true},
+        {"imglst", "mode", "Alpha", false},
+        {"imglst", "maskcolor", "00FF00", true},
+        {"imglst", "src", "0", true},
+        {"imglst", "left", "3", false},
+        {"imgframe", "left", "1", true},
+        {"imgframe", "top", "1", true},
+        {"imgframe", "crbg", "FFFFFF", true},
+        {"imgframe", "part", "middle", true},
+        {"imgframe", "part", "sides", false},
+        {"imgframe", "mode", "mask", true},
+        {"imgframe", "subwidth", "4", true},
+        {"imghorzex", "left", "5", true},
+        {"imghorzex", "top", "5", false},
+        {"imghorzex", "maskcolor", "FF00FF", true},
+        {"button", "bg", "EEEEEE", true},
+        {"button", "border", "707070", true},
+        {"button", "bgup", "EEEEEE", true},
+        {"button", "bguphover", "EEEEEE", true},
+        {"button", "bguppush", "CECECE", true},
+        {"button", "bgdown", "D6D6D6", true},
+        {"button", "bgdownhover", "E0E0E0", true},
+        {"button", "bgdownpush", "C0C0C0", true},
+        {"button", "crbg", "C0C0C0", false},
+        {"gradation", "from", "000000", true},
+        {"gradation", "to", "FFFFFF", true},
+        {"gradation", "direction", "vert", true},
+        {"gradation", "direction", "horz", true},
+        {"gradation", "direction", "diagonal", false},
+        {"gradation", "size", "10", true},
+        {"png", "src", "7", true},
+        {"png", "subwidth", "43", true},
+        {"png", "mode", "alpha", false},
         {"png", "name", "closebtn", false},
     };
     for (const Case& c : cases) {
@@ -239,7 +257,8 @@ TEST(ImageListSkin, AlphaModeBlendsThirtyTwoBitPixels) {
 
 // A 3 x 3 bitmap whose nine pixels are told apart by their grey level.
 base::UniqueBitmap PanelBitmap() {
-    return Bitmap(3, 3, 24, Fill(3, 3, [](int x, int y) { return 0x111111u * static_cast<std::uint32_t>(y * 3 + x + 1); }));
+    return Bitmap(3, 3, 24,
+                  Fill(3, 3, [](int x, int y) { return 0x111111u * static_cast<std::uint32_t>(y * 3 + x + 1); }));
 }
 constexpr std::uint32_t Panel(int x, int y) { return 0x111111u * static_cast<std::uint32_t>(y * 3 + x + 1); }
 
@@ -304,9 +323,8 @@ TEST(FrameSkin, MiddlePartDrawsOnlyTheSidesOverTheWholeHeight) {
 
 TEST(FrameSkin, MaskModeStretchesTransparently) {
     // Magenta centre slices: the stretched edges leave the background showing through.
-    base::UniqueBitmap bitmap = Bitmap(3, 3, 24, Fill(3, 3, [](int x, int y) {
-                                           return (x == 1 || y == 1) ? kMagenta : kRed;
-                                       }));
+    base::UniqueBitmap bitmap =
+        Bitmap(3, 3, 24, Fill(3, 3, [](int x, int y) { return (x == 1 || y == 1) ? kMagenta : kRed; }));
     CUxSkinImgFrame frame;
     frame.Images().SetBitmap(bitmap.Get());
     for (auto [name, value] : {std::pair{"left", "1"}, {"top", "1"}, {"mode", "mask"}})
@@ -367,9 +385,8 @@ TEST(HorzExtendSkin, NarrowRectangleIsDrawnAtTheBitmapsWidth) {
 TEST(HorzExtendSkin, StateBitsChooseTheSubImage) {
     // Four 5-pixel sub-images whose stretched column (x = 2) has its own colour.
     const std::uint32_t middles[] = {0x000010, 0x000020, 0x000030, 0x000040};
-    base::UniqueBitmap strip = Bitmap(20, 3, 24, Fill(20, 3, [&](int x, int) {
-                                          return x % 5 == 2 ? middles[x / 5] : kWhite;
-                                      }));
+    base::UniqueBitmap strip =
+        Bitmap(20, 3, 24, Fill(20, 3, [&](int x, int) { return x % 5 == 2 ? middles[x / 5] : kWhite; }));
     CUxSkinImgHorzExtend skin;
     skin.Images().SetBitmap(strip.Get());
     skin.SetAttribute("left", "2", true);
@@ -377,7 +394,7 @@ TEST(HorzExtendSkin, StateBitsChooseTheSubImage) {
     const struct {
         int state;
         std::uint32_t middle;
-    } cases[] = {{0, 0x000010}, {0x01, 0x000020}, {0x02, 0x000030}, {0x03, 0x000030},
+    } cases[] = {{0, 0x000010},    {0x01, 0x000020}, {0x02, 0x000030}, {0x03, 0x000030},
                  {0x10, 0x000040}, {0x13, 0x000040}, {0x04, 0x000010}, {-1, 0x000010}};
     for (const auto& c : cases) {
         base::MemoryCanvas canvas = Canvas(20, 3, 0);
@@ -407,20 +424,20 @@ TEST_F(ButtonSkin, StatesChooseTheGradientColours) {
         int state;
         std::uint32_t top, bottom;
     } cases[] = {
-        {0, 0x808080, 0x808080}, {0x01, kGreen, kGreen}, {0x02, kRed, kBlue},
-        {0x03, kRed, kBlue},  // hover and pressed: pressed wins
+        {0, 0x808080, 0x808080},    {0x01, kGreen, kGreen},
+        {0x02, kRed, kBlue},        {0x03, kRed, kBlue},  // hover and pressed: pressed wins
         {0x04, 0x808080, 0x808080},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state);
         base::MemoryCanvas canvas = Canvas(40, 40, 0x123456);
         button->Draw(canvas.Dc(), RECT{5, 5, 35, 35}, c.state);
-        EXPECT_EQ(At(canvas, 5, 5), 0x000000u);    // border
+        EXPECT_EQ(At(canvas, 5, 5), 0x000000u);  // border
         EXPECT_EQ(At(canvas, 34, 34), 0x000000u);
-        EXPECT_EQ(At(canvas, 6, 6), kWhite);       // background ring between border and gradient
+        EXPECT_EQ(At(canvas, 6, 6), kWhite);  // background ring between border and gradient
         EXPECT_TRUE(Near(At(canvas, 20, 7), c.top, 12)) << std::hex << At(canvas, 20, 7);
         EXPECT_TRUE(Near(At(canvas, 20, 32), c.bottom, 12)) << std::hex << At(canvas, 20, 32);
-        EXPECT_EQ(At(canvas, 4, 4), 0x123456u);     // outside
+        EXPECT_EQ(At(canvas, 4, 4), 0x123456u);  // outside
         EXPECT_EQ(At(canvas, 35, 35), 0x123456u);
     }
 }

@@ -33,17 +33,17 @@ TEST(SkinGeometry, StripSubImageSelectsOneSliceOrNothing) {
         int subWidth, index;
         RECT expected;  // kNone: nothing drawn
     } cases[] = {
-        {{63, 21}, 21, 1, {21, 0, 42, 21}},   // "closebtn2" state 1 starts at x = 21
+        {{63, 21}, 21, 1, {21, 0, 42, 21}},  // "closebtn2" state 1 starts at x = 21
         {{63, 21}, 21, 0, {0, 0, 21, 21}},
         {{63, 21}, 21, 2, {42, 0, 63, 21}},
-        {{63, 21}, 21, -1, {0, 0, 63, 21}},   // -1: the whole bitmap
-        {{63, 21}, 0, 1, kNone},              // no sub-images: only -1 draws
+        {{63, 21}, 21, -1, {0, 0, 63, 21}},  // -1: the whole bitmap
+        {{63, 21}, 0, 1, kNone},             // no sub-images: only -1 draws
         {{63, 21}, 0, 0, kNone},
         {{63, 21}, 0, -1, {0, 0, 63, 21}},
-        {{63, 21}, 21, 3, kNone},             // past the last sub-image
+        {{63, 21}, 21, 3, kNone},  // past the last sub-image
         {{63, 21}, 21, -2, kNone},
-        {{50, 8}, 21, 2, {42, 0, 50, 8}},     // a last sub-image cut short by the edge
-        {{63, 21}, 21, INT_MAX, kNone},       // no overflow into range
+        {{50, 8}, 21, 2, {42, 0, 50, 8}},  // a last sub-image cut short by the edge
+        {{63, 21}, 21, INT_MAX, kNone},    // no overflow into range
         {{0, 0}, 21, 0, kNone},
     };
     for (const Case& c : cases) {
@@ -62,7 +62,7 @@ TEST(SkinGeometry, FramePartNames) {
     struct Case {
         const char* name;
         unsigned flags;  // 0: rejected
-    } cases[] = {{"all", 0x2F},   {"top", 0x2B},   {"middle", 0x2A}, {"bottom", 0x2E}, {"left", 0x0F},
+    } cases[] = {{"all", 0x2F},    {"top", 0x2B},   {"middle", 0x2A}, {"bottom", 0x2E}, {"left", 0x0F},
                  {"center", 0x07}, {"right", 0x27}, {"ALL", 0},       {"", 0},          {"centre", 0}};
     for (const Case& c : cases) {
         const auto flags = skin_geometry::FramePartsFromName(c.name);
@@ -79,7 +79,7 @@ TEST(SkinGeometry, PanelFrameCutsAroundTheMiddlePixel) {
         {{2, 0, 3, 1}, {29, 10, 30, 11}, false},
         {{0, 2, 1, 3}, {10, 24, 11, 25}, false},
         {{2, 2, 3, 3}, {29, 24, 30, 25}, false},
-        {{1, 0, 2, 1}, {11, 10, 29, 11}, true},   // top, left, bottom, right edges
+        {{1, 0, 2, 1}, {11, 10, 29, 11}, true},  // top, left, bottom, right edges
         {{0, 1, 1, 2}, {10, 11, 11, 24}, true},
         {{1, 2, 2, 3}, {11, 24, 29, 25}, true},
         {{2, 1, 3, 2}, {29, 11, 30, 24}, true},
@@ -145,7 +145,7 @@ TEST(SkinGeometry, FrameNeverStretchesIntoANegativeSize) {
 }
 
 TEST(SkinGeometry, HorzExtendStateMapping) {
-    const int cases[][2] = {{-1, -1}, {0, 0},   {0x01, 1},  {0x02, 2},  {0x03, 2}, {0x04, 0},
+    const int cases[][2] = {{-1, -1},  {0, 0},    {0x01, 1}, {0x02, 2}, {0x03, 2}, {0x04, 0},
                             {0x05, 1}, {0x08, 0}, {0x10, 3}, {0x11, 3}, {0x13, 3}};
     for (const auto& c : cases) EXPECT_EQ(skin_geometry::HorzExtendSubImage(c[0]), c[1]) << "state " << c[0];
 }
@@ -158,23 +158,48 @@ TEST(SkinGeometry, HorzExtendBandsAndStretchedColumn) {
         RECT target;
         std::vector<Blit> parts;
     } cases[] = {
-        {"wide target", {10, 6}, 0, 3, -1, {5, 5, 35, 20},
+        {"wide target",
+         {10, 6},
+         0,
+         3,
+         -1,
+         {5, 5, 35, 20},
          {{{0, 0, 3, 6}, {5, 5, 8, 11}, false},
           {{4, 0, 10, 6}, {29, 5, 35, 11}, false},
           {{3, 0, 4, 6}, {8, 5, 29, 11}, true}}},
-        {"narrow target: drawn at the bitmap's width", {10, 6}, 0, 3, -1, {5, 5, 9, 20},
+        {"narrow target: drawn at the bitmap's width",
+         {10, 6},
+         0,
+         3,
+         -1,
+         {5, 5, 9, 20},
          {{{0, 0, 3, 6}, {5, 5, 8, 11}, false},
           {{4, 0, 10, 6}, {9, 5, 15, 11}, false},
           {{3, 0, 4, 6}, {8, 5, 9, 11}, true}}},
-        {"sub-image 2 of a 4-state strip", {40, 6}, 10, 3, 2, {0, 0, 25, 6},
+        {"sub-image 2 of a 4-state strip",
+         {40, 6},
+         10,
+         3,
+         2,
+         {0, 0, 25, 6},
          {{{20, 0, 23, 6}, {0, 0, 3, 6}, false},
           {{24, 0, 30, 6}, {19, 0, 25, 6}, false},
           {{23, 0, 24, 6}, {3, 0, 19, 6}, true}}},
-        {"narrow target of a strip: one picture wide", {40, 6}, 10, 3, 1, {0, 0, 4, 6},
+        {"narrow target of a strip: one picture wide",
+         {40, 6},
+         10,
+         3,
+         1,
+         {0, 0, 4, 6},
          {{{10, 0, 13, 6}, {0, 0, 3, 6}, false},
           {{14, 0, 20, 6}, {4, 0, 10, 6}, false},
           {{13, 0, 14, 6}, {3, 0, 4, 6}, true}}},
-        {"no sub-image width: the index moves nothing", {10, 6}, 0, 3, 3, {0, 0, 10, 6},
+        {"no sub-image width: the index moves nothing",
+         {10, 6},
+         0,
+         3,
+         3,
+         {0, 0, 10, 6},
          {{{0, 0, 3, 6}, {0, 0, 3, 6}, false},
           {{4, 0, 10, 6}, {4, 0, 10, 6}, false},
           {{3, 0, 4, 6}, {3, 0, 4, 6}, true}}},
@@ -196,7 +221,7 @@ TEST(SkinGeometry, PngSubImage) {
         {{129, 24}, 43, 0, {0, 0, 43, 24}},
         {{129, 24}, 43, -1, {0, 0, 129, 24}},
         {{129, 24}, 43, 3, kNone},
-        {{129, 24}, 0, 5, {0, 0, 129, 24}},    // no sub-images: the whole image for any state
+        {{129, 24}, 0, 5, {0, 0, 129, 24}},  // no sub-images: the whole image for any state
         {{0, 0}, 43, 0, kNone},
     };
     for (const Case& c : cases) {

@@ -68,7 +68,8 @@ TEST(PngContainer, AcceptsOnlyCompleteFilesWithSaneSizes) {
         {"width far beyond the data", signature + ihdr(100000, 2) + rest},
         {"height far beyond the data", signature + ihdr(3, 0x7FFFFFFF) + rest},
         {"chunk length past the end", signature + good.substr(8, 25) + std::string("\x00\x10\x00\x00IDAT", 8) + rest},
-        {"chunk length with the top bit", signature + good.substr(8, 25) + std::string("\x80\x00\x00\x00IDAT", 8) + rest},
+        {"chunk length with the top bit",
+         signature + good.substr(8, 25) + std::string("\x80\x00\x00\x00IDAT", 8) + rest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,9 +96,9 @@ TEST(PngImage, DecodesAndDrawsPixelsUnscaled) {
     EXPECT_EQ(At(canvas, 6, 2), 0x0000FFu);
     EXPECT_EQ(At(canvas, 4, 3), 0xFFFFFFu);
     EXPECT_TRUE(Near(At(canvas, 5, 3), 0xFF7F7F)) << std::hex << At(canvas, 5, 3);  // half red over white
-    EXPECT_EQ(At(canvas, 6, 3), 0xFFFFFFu);  // transparent
-    EXPECT_EQ(At(canvas, 7, 2), 0xFFFFFFu);  // right of the picture
-    EXPECT_EQ(At(canvas, 4, 4), 0xFFFFFFu);  // below it
+    EXPECT_EQ(At(canvas, 6, 3), 0xFFFFFFu);                                         // transparent
+    EXPECT_EQ(At(canvas, 7, 2), 0xFFFFFFu);                                         // right of the picture
+    EXPECT_EQ(At(canvas, 4, 4), 0xFFFFFFu);                                         // below it
 
     // A source rectangle picks a part, still one pixel to one pixel.
     base::MemoryCanvas part = skin_test::Canvas(4, 4, 0x000000);
@@ -117,7 +118,8 @@ TEST(PngImage, DamagedPixelDataFailsCleanly) {
         std::string data;
     } cases[] = {
         {"IDAT that is not zlib", signature + ihdr + skin_test::PngChunk("IDAT", std::string(40, '\x5A')) + end},
-        {"IDAT with one row of four", signature + ihdr + skin_test::PngChunk("IDAT", IdatBody(MakePng(4, 1, Pixels(4, 0)))) + end},
+        {"IDAT with one row of four",
+         signature + ihdr + skin_test::PngChunk("IDAT", IdatBody(MakePng(4, 1, Pixels(4, 0)))) + end},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +160,24 @@ TEST_F(PngPoolTest, ReadsTheSkinFolderAndKeepsEveryAnswer) {
     truncated.resize(truncated.size() / 2);
     TempFolder::WriteBytes(folder_.File(L"62003.png"), truncated);
     EXPECT_FALSE(UxPngPool::Get(62003)->HasPicture());
+}
+
+TEST_F(PngPoolTest, DamagedSkinFileGivesWayToTheModulesPicture) {
+    const unsigned id = skin_test::FirstResourceId(UxResLoader::GetModule(), L"PNG");
+    if (!id) GTEST_SKIP() << "no PNG resources in this program";
+    const auto builtIn = UxPngPool::Instance().Read(id);
+    ASSERT_TRUE(builtIn->HasPicture());
+
+    std::string truncated = MakePng(3, 2, kSix);
+    truncated.resize(truncated.size() - 5);
+    TempFolder::WriteBytes(folder_.File(std::to_wstring(id) + L".png"), truncated);
+    const auto fallback = UxPngPool::Instance().Read(id);
+    ASSERT_TRUE(fallback->HasPicture());
+    EXPECT_EQ(fallback->Width(), builtIn->Width());
+    EXPECT_EQ(fallback->Height(), builtIn->Height());
+
+    TempFolder::WriteBytes(folder_.File(std::to_wstring(id) + L".png"), MakePng(3, 2, kSix));
+    EXPECT_EQ(UxPngPool::Instance().Read(id)->Width(), 3);
 }
 
 }  // namespace

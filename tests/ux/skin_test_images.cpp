@@ -50,7 +50,19 @@ std::uint32_t Crc32(const std::string& data) {
     return crc ^ 0xFFFFFFFFu;
 }
 
+BOOL CALLBACK TakeFirstNumericName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+    if (!IS_INTRESOURCE(name)) return TRUE;
+    *reinterpret_cast<unsigned*>(param) = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name));
+    return FALSE;
+}
+
 }  // namespace
+
+unsigned FirstResourceId(HMODULE module, const wchar_t* type) {
+    unsigned found = 0;
+    ::EnumResourceNamesW(module, type, TakeFirstNumericName, reinterpret_cast<LONG_PTR>(&found));
+    return found;
+}
 
 std::string MakeBmp(int width, int height, int bitCount, const Pixels& pixels, bool topDown) {
     const int bytesPerPixel = bitCount / 8;

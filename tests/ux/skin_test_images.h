@@ -29,6 +29,9 @@ std::string MakePng(int width, int height, const Pixels& pixels);
 // One PNG chunk with its length and CRC.
 std::string PngChunk(const char type[4], const std::string& body);
 
+// The first resource of a type in a module that has a numeric id; 0 when there is none.
+unsigned FirstResourceId(HMODULE module, const wchar_t* type);
+
 // A DIB section from BMP file bytes, through the pool's checked reader.
 HBITMAP BitmapFromBmp(const std::string& file);
 
