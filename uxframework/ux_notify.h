@@ -8,12 +8,12 @@
 
 // Notification codes (NMHDR::code).
 enum UxNotifyCode : UINT {
-    UXN_CLICK = 1,           // UxNmItemClick: an element with an id (or a rich-text link) was clicked
-    UXN_REALWND_MOVED = 2,   // UxNmRealWndMoved: the native window behind a "realwnd" moved
-    UXN_MOUSE_ENTER = 3,     // NMHDR only: the mouse entered the host window
-    UXN_MOUSE_LEAVE = 4,     // NMHDR only: the mouse left the host window
-    UXN_TAB_CHANGING = 5,    // UxNmTabChanging: a tab is about to be selected; the receiver may veto
-    UXN_REDRAW = 1000,       // UxNmRedraw: an element asks its host to repaint a rectangle
+    UXN_CLICK = 1,          // UxNmItemClick: an element with an id (or a rich-text link) was clicked
+    UXN_REALWND_MOVED = 2,  // UxNmRealWndMoved: the native window behind a "realwnd" moved
+    UXN_MOUSE_ENTER = 3,    // NMHDR only: the mouse entered the host window
+    UXN_MOUSE_LEAVE = 4,    // NMHDR only: the mouse left the host window
+    UXN_TAB_CHANGING = 5,   // UxNmTabChanging: a tab is about to be selected; the receiver may veto
+    UXN_REDRAW = 1000,      // UxNmRedraw: an element asks its host to repaint a rectangle
 };
 
 struct UxNmItemClick {

@@ -26,4 +26,6 @@ COLORREF ParseColor(std::string_view text) noexcept;
 int ParseDecimal(std::string_view text) noexcept;
 
 // Null-safe view of an attribute text (TinyXML answers null for an absent attribute).
-inline std::string_view AttrText(const char* text) noexcept { return text ? std::string_view(text) : std::string_view(); }
+inline std::string_view AttrText(const char* text) noexcept {
+    return text ? std::string_view(text) : std::string_view();
+}

@@ -53,7 +53,8 @@ int ResolvePosItem(const UxPosItem& item, int start, int length) {
 POINT ResolvePosOrigin(const UxPosition& position, const RECT& area) {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
-    return POINT{ResolvePosItem(position.items[0], area.left, width), ResolvePosItem(position.items[1], area.top, height)};
+    return POINT{ResolvePosItem(position.items[0], area.left, width),
+                 ResolvePosItem(position.items[1], area.top, height)};
 }
 
 SIZE FourItemSize(const UxPosition& position, int cx, int cy) {

@@ -27,13 +27,13 @@ public:
     static bool IsSet(COLORREF color) { return color != CLR_INVALID; }
 
     // Colours are CLR_INVALID when not set; fonts null when absent (both leave the DC as it is).
-    COLORREF background = CLR_INVALID;       // crbg
-    COLORREF hoverBackground = CLR_INVALID;  // crbghover
-    COLORREF text = CLR_INVALID;             // crtext
-    COLORREF hoverText = CLR_INVALID;        // crhover
+    COLORREF background = CLR_INVALID;             // crbg
+    COLORREF hoverBackground = CLR_INVALID;        // crbghover
+    COLORREF text = CLR_INVALID;                   // crtext
+    COLORREF hoverText = CLR_INVALID;              // crhover
     COLORREF disabledText = kDefaultDisabledText;  // crdisabled
-    UINT textMode = kDefaultTextMode;        // DrawTextW format flags
-    HFONT font = nullptr;                    // owned by the font pool
+    UINT textMode = kDefaultTextMode;              // DrawTextW format flags
+    HFONT font = nullptr;                          // owned by the font pool
     HFONT hoverFont = nullptr;
     int xMargin = 0;
     int yMargin = 0;

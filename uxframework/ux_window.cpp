@@ -116,8 +116,7 @@ int CUxWindow::SetAttribute(std::string_view name, std::string_view value, bool 
         }
     } else if (name == "pos") {
         if (ParsePosition(value, position_) && (position_.count == 2 || position_.count == 4)) {
-            sizeFlags_ = (sizeFlags_ & ~(UX_WIDTH_MASK | UX_HEIGHT_MASK)) | UX_WIDTH_CONTENT |
-                         UX_HEIGHT_CONTENT;
+            sizeFlags_ = (sizeFlags_ & ~(UX_WIDTH_MASK | UX_HEIGHT_MASK)) | UX_WIDTH_CONTENT | UX_HEIGHT_CONTENT;
         }
         if (!loading) {
             CUxWindow* parent = GetParent();
@@ -144,9 +143,7 @@ UINT CUxWindow::HitTest(int x, int y, UINT /*flag*/) const {
     return ::PtInRect(&rect_, point) ? handle_ : 0;
 }
 
-CUxSkinBase* CUxWindow::GetSkin() const {
-    return style_.skinName.empty() ? nullptr : UxSkinPool::Get(style_.skinName);
-}
+CUxSkinBase* CUxWindow::GetSkin() const { return style_.skinName.empty() ? nullptr : UxSkinPool::Get(style_.skinName); }
 
 bool CUxWindow::NeedRedrawOnStateChange() const {
     if (const CUxSkinBase* skin = GetSkin(); skin && !skin->IgnoreState()) return true;
@@ -273,7 +270,8 @@ bool CUxWindow::RequestRedraw(const RECT& rect) const {
 HFONT CUxWindow::MeasureFont() const {
     HFONT font = style_.font;
     int depth = 0;
-    for (const CUxWindow* parent = GetParent(); !font && parent && depth < 4096; parent = parent->GetParent(), ++depth) {
+    for (const CUxWindow* parent = GetParent(); !font && parent && depth < 4096;
+         parent = parent->GetParent(), ++depth) {
         font = parent->style_.font;
     }
     if (state_ & UX_STATE_HOVER) {

@@ -271,7 +271,8 @@ TEST_F(ElementTest, StatesAndAncestorChecks) {
     middle.SetParentHandle(root.GetHandle());
     leaf.SetParentHandle(middle.GetHandle());
     EXPECT_EQ(leaf.ModifyState(UX_STATE_HOVER | UX_STATE_PRESSED, 0), 0u);
-    EXPECT_EQ(leaf.ModifyState(UX_STATE_CHECKED, UX_STATE_PRESSED | UX_STATE_CHECKED), UX_STATE_HOVER | UX_STATE_PRESSED);
+    EXPECT_EQ(leaf.ModifyState(UX_STATE_CHECKED, UX_STATE_PRESSED | UX_STATE_CHECKED),
+              UX_STATE_HOVER | UX_STATE_PRESSED);
     EXPECT_EQ(leaf.GetState(), UX_STATE_HOVER) << "bits are added, then removed";
 
     root.ModifyState(UX_STATE_HIDDEN | UX_STATE_DISABLED, 0);

@@ -33,10 +33,10 @@ void Place(CUxWindow& element, int x, int y, int cx, int cy) {
 
 // What the pixels inside a rectangle hold, as 0xRRGGBB values.
 struct InkSummary {
-    int changed = 0;     // pixels that are not the background
-    int reddish = 0;     // red clearly above green and blue
-    int bluish = 0;      // blue clearly above red and green
-    int coloured = 0;    // any channel far from the others
+    int changed = 0;          // pixels that are not the background
+    int reddish = 0;          // red clearly above green and blue
+    int bluish = 0;           // blue clearly above red and green
+    int coloured = 0;         // any channel far from the others
     unsigned darkest = 0xFF;  // lowest channel value over the changed pixels
 };
 
@@ -68,12 +68,12 @@ base::MemoryCanvas WhiteCanvas(int width, int height) {
 class ElementPaintTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(UxStylePool::LoadFromXml(
-            "<style>"
-            "<class name=\"fill\" crbg=\"336699\" crbghover=\"993366\"/>"
-            "<class name=\"ink\" crtext=\"000000\" crhover=\"FF0000\" hoverfont=\"0004\"/>"
-            "<class name=\"skinned\" skin=\"testbutton\" crtext=\"000000\" crbg=\"FFFF00\"/>"
-            "</style>"));
+        ASSERT_TRUE(
+            UxStylePool::LoadFromXml("<style>"
+                                     "<class name=\"fill\" crbg=\"336699\" crbghover=\"993366\"/>"
+                                     "<class name=\"ink\" crtext=\"000000\" crhover=\"FF0000\" hoverfont=\"0004\"/>"
+                                     "<class name=\"skinned\" skin=\"testbutton\" crtext=\"000000\" crbg=\"FFFF00\"/>"
+                                     "</style>"));
         ASSERT_TRUE(UxSkinPool::LoadFromXml(
             "<skins><button name=\"testbutton\" bg=\"00FF00\" border=\"FF0000\" bgup=\"00FF00\" bgdown=\"00FF00\"/>"
             "</skins>"));

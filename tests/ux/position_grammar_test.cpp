@@ -29,16 +29,16 @@ TEST(PositionGrammar, ParsesItemsFlagsAndCount) {
         {"-74,0", "count 2: -74 0 0 0"},
         {"|-50,0,|50,-0", "count 4: |-50 0 |50 -0"},
         {"|5,|-5", "count 2: |5 |-5 0 0"},
-        {"-|5,3", "count 2: -0 3 0 0"},                  // "|" after "-" is not a flag; the item reads 0
-        {"1,2,3,4,5,6", "count 4: 1 2 3 4"},             // text after a fourth comma is ignored
+        {"-|5,3", "count 2: -0 3 0 0"},       // "|" after "-" is not a flag; the item reads 0
+        {"1,2,3,4,5,6", "count 4: 1 2 3 4"},  // text after a fourth comma is ignored
         {"1,2,3,4,", "count 4: 1 2 3 4"},
-        {"5", "count 0: 5 0 0 0"},                       // one item: kept, but no position
+        {"5", "count 0: 5 0 0 0"},  // one item: kept, but no position
         {"1,2,3", "count 0: 1 2 3 0"},
-        {"10,20,", "count 0: 10 20 0 0"},                // a trailing comma makes an empty third item
-        {"12px,  8", "count 2: 12 0 0 0"},               // StrToIntA: stops at a letter, 0 after spaces
+        {"10,20,", "count 0: 10 20 0 0"},   // a trailing comma makes an empty third item
+        {"12px,  8", "count 2: 12 0 0 0"},  // StrToIntA: stops at a letter, 0 after spaces
         {"x,y", "count 2: 0 0 0 0"},
         {",", "count 2: 0 0 0 0"},
-        {"--3,4", "count 2: --3 4 0 0"},               // far edge, then the number -3
+        {"--3,4", "count 2: --3 4 0 0"},  // far edge, then the number -3
     };
     for (const auto& c : cases) {
         UxPosition position;
@@ -63,10 +63,9 @@ TEST(PositionGrammar, ItemsResolveFromStartCentreOrFarEdge) {
         int length;
         int expected;
     } cases[] = {
-        {{0, 0, 10}, 0, 800, 10},    {{0, 0, 10}, 5, 800, 15},   {{0, 1, 0}, 0, 800, 800},
-        {{0, 1, 74}, 0, 800, 726},   {{0, 1, 7}, 10, 100, 103},  {{1, 0, 50}, 0, 800, 450},
-        {{1, 1, 50}, 0, 800, 350},   {{1, 0, 0}, 3, 101, 53},    {{1, 1, 0}, 0, -7, -3},
-        {{0, 0, -5}, 0, 800, -5},
+        {{0, 0, 10}, 0, 800, 10},  {{0, 0, 10}, 5, 800, 15},  {{0, 1, 0}, 0, 800, 800},  {{0, 1, 74}, 0, 800, 726},
+        {{0, 1, 7}, 10, 100, 103}, {{1, 0, 50}, 0, 800, 450}, {{1, 1, 50}, 0, 800, 350}, {{1, 0, 0}, 3, 101, 53},
+        {{1, 1, 0}, 0, -7, -3},    {{0, 0, -5}, 0, 800, -5},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ResolvePosItem(c.item, c.start, c.length), c.expected)
@@ -76,8 +75,8 @@ TEST(PositionGrammar, ItemsResolveFromStartCentreOrFarEdge) {
 
 // A container (0,0)-(800,600) without margins, as a container lays out a child: origin from items
 // 1 and 2, size from the element, then the placed rectangle.
-RECT Layout(const char* pos, SIZE content, UINT sizeFlags = UX_WIDTH_CONTENT | UX_HEIGHT_CONTENT,
-            int fixedWidth = 0, int fixedHeight = 0) {
+RECT Layout(const char* pos, SIZE content, UINT sizeFlags = UX_WIDTH_CONTENT | UX_HEIGHT_CONTENT, int fixedWidth = 0,
+            int fixedHeight = 0) {
     const RECT area{0, 0, 800, 600};
     UxPosition position;
     ParsePosition(pos, position);
@@ -105,7 +104,8 @@ TEST(Placing, ExamplesOfTheLayouts) {
 
 TEST(Placing, SizeModesOfElementsWithoutATwoOrFourItemPosition) {
     const SIZE measured{40, 16};
-    ExpectRect(PlaceRect(5, 6, 300, 200, measured, UX_WIDTH_FULL | UX_HEIGHT_CONTENT, 0, 0), 5, 6, 305, 22, "full width");
+    ExpectRect(PlaceRect(5, 6, 300, 200, measured, UX_WIDTH_FULL | UX_HEIGHT_CONTENT, 0, 0), 5, 6, 305, 22,
+               "full width");
     ExpectRect(PlaceRect(5, 6, 300, 200, measured, UX_WIDTH_FIXED | UX_HEIGHT_FULL, 120, 0), 5, 6, 125, 206,
                "fixed width, full height");
     ExpectRect(PlaceRect(5, 6, 300, 200, measured, UX_WIDTH_CONTENT | UX_HEIGHT_FIXED, 0, 30), 5, 6, 45, 36,

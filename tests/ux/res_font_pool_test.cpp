@@ -53,10 +53,10 @@ TEST(FontCodes, DeriveFromTheTemplate) {
         BYTE underline;
         LONG height;
     } cases[] = {
-        {0x0000, FW_NORMAL, FALSE, FALSE, -12}, {0x0001, FW_NORMAL, TRUE, FALSE, -12},
-        {0x0002, FW_NORMAL, FALSE, TRUE, -12},  {0x0004, FW_BOLD, FALSE, FALSE, -12},
-        {0x0007, FW_BOLD, TRUE, TRUE, -12},     {0x00F8, FW_NORMAL, FALSE, FALSE, -12},
-        {0x0204, FW_BOLD, FALSE, FALSE, -14},   {0xFE00, FW_NORMAL, FALSE, FALSE, -10},
+        {0x0000, FW_NORMAL, FALSE, FALSE, -12},  {0x0001, FW_NORMAL, TRUE, FALSE, -12},
+        {0x0002, FW_NORMAL, FALSE, TRUE, -12},   {0x0004, FW_BOLD, FALSE, FALSE, -12},
+        {0x0007, FW_BOLD, TRUE, TRUE, -12},      {0x00F8, FW_NORMAL, FALSE, FALSE, -12},
+        {0x0204, FW_BOLD, FALSE, FALSE, -14},    {0xFE00, FW_NORMAL, FALSE, FALSE, -10},
         {0x7F00, FW_NORMAL, FALSE, FALSE, -139}, {0x8000, FW_NORMAL, FALSE, FALSE, 116},
     };
     for (const auto& c : cases) {

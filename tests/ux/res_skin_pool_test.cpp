@@ -33,19 +33,19 @@ std::string KindOf(const char* name) {
 }
 
 TEST_F(SkinTablesTest, SkinsAreMadeByTagAndKeptByName) {
-    ASSERT_TRUE(UxSkinPool::LoadFromXml(
-        "<skins>"
-        "<button name=a bg=FF0000/>"  // unquoted values parse
-        "<gradation name=\"b\" from=\"000000\" to=\"FFFFFF\" direction=\"vert\"/>"
-        "<imglst name=\"c\" subwidth=\"21\"/>"
-        "<png name=\"d\"/>"
-        "<imgframe name=\"e\" left=\"1\" top=\"1\"/>"
-        "<imghorzex name=\"f\" left=\"3\"/>"
-        "<circle name=\"g\"/>"                 // no such kind: skipped
-        "<button/>"                            // no name: skipped
-        "<Button name=\"h\"/>"                 // tags are case-sensitive
-        "<gradation name=\"a\" from=\"FF0000\" to=\"00FF00\"/>"  // replaces the earlier "a"
-        "</skins>"));
+    ASSERT_TRUE(
+        UxSkinPool::LoadFromXml("<skins>"
+                                "<button name=a bg=FF0000/>"  // unquoted values parse
+                                "<gradation name=\"b\" from=\"000000\" to=\"FFFFFF\" direction=\"vert\"/>"
+                                "<imglst name=\"c\" subwidth=\"21\"/>"
+                                "<png name=\"d\"/>"
+                                "<imgframe name=\"e\" left=\"1\" top=\"1\"/>"
+                                "<imghorzex name=\"f\" left=\"3\"/>"
+                                "<circle name=\"g\"/>"                                   // no such kind: skipped
+                                "<button/>"                                              // no name: skipped
+                                "<Button name=\"h\"/>"                                   // tags are case-sensitive
+                                "<gradation name=\"a\" from=\"FF0000\" to=\"00FF00\"/>"  // replaces the earlier "a"
+                                "</skins>"));
     EXPECT_EQ(KindOf("a"), "gradation");
     EXPECT_EQ(KindOf("b"), "gradation");
     EXPECT_EQ(KindOf("c"), "imglst");
@@ -75,8 +75,7 @@ TEST_F(SkinTablesTest, BootstrapLoadsEveryTableAndPrefersTheSkinFolder) {
     TempFolder folder;
     TempFolder::WriteBytes(folder.File(L"102.xml"), "<string><s id=\"7\">From the folder</s></string>");
     TempFolder::WriteBytes(folder.File(L"101.xml"), "");  // empty: the resource is used
-    TempFolder::WriteBytes(folder.File(L"100.xml"),
-                           "<skins><button name=\"folderskin\"/></skins>");
+    TempFolder::WriteBytes(folder.File(L"100.xml"), "<skins><button name=\"folderskin\"/></skins>");
 
     UxString::Clear();
     UxBootstrap(folder.Path());

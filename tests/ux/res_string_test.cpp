@@ -23,18 +23,18 @@ protected:
 };
 
 TEST_F(StringTableTest, LoadsTextsByIdAndLaterEntriesReplaceEarlierOnes) {
-    ASSERT_TRUE(UxString::LoadFromXml(
-        u8"<string>"
-        u8"<s id=\"1\">one</s>"
-        u8"<s id=\"522\">first</s>"
-        u8"<s>no id: skipped</s>"
-        u8"<t id=\"3\">other tag: skipped</t>"
-        u8"<s id=\"522\">second</s>"
-        u8"<s id=\"4\"><![CDATA[<b>bold</b> %d]]></s>"
-        u8"<s id=\"5\">line\\nbreak</s>"
-        u8"<s id=\"6\">正在鉴定</s>"
-        u8"<s id=\"-2\">negative</s>"
-        u8"</string>"));
+    ASSERT_TRUE(
+        UxString::LoadFromXml(u8"<string>"
+                              u8"<s id=\"1\">one</s>"
+                              u8"<s id=\"522\">first</s>"
+                              u8"<s>no id: skipped</s>"
+                              u8"<t id=\"3\">other tag: skipped</t>"
+                              u8"<s id=\"522\">second</s>"
+                              u8"<s id=\"4\"><![CDATA[<b>bold</b> %d]]></s>"
+                              u8"<s id=\"5\">line\\nbreak</s>"
+                              u8"<s id=\"6\">正在鉴定</s>"
+                              u8"<s id=\"-2\">negative</s>"
+                              u8"</string>"));
     EXPECT_EQ(Text(1), L"one");
     EXPECT_EQ(Text(522), L"second");
     EXPECT_EQ(Text(3), L"<null>");
@@ -87,7 +87,7 @@ TEST(StringMarkers, AreReplacedFromTheTableOrStopTheSubstitution) {
         {L"%str-7%", L"%str-7%"},
         {L"%strx%", L"%strx%"},
         {L"%str7% then %str8 open", L"Title then %str8 open"},  // no closing "%" stops
-        {L"%str7 more%", L"Title"},                   // the marker runs to the next "%"
+        {L"%str7 more%", L"Title"},                             // the marker runs to the next "%"
         {L"no markers %d%%", L"no markers %d%%"},
         {L"", L""},
     };

@@ -42,10 +42,10 @@ TEST(UxStyleAttributes, EveryNameOfTheVocabularySetsItsField) {
         const char* name;
         const char* value;
     } accepted[] = {
-        {"name", "caption"}, {"skin", "normalbtn"},  {"textmode", "8035"},  {"crbg", "FF0000"},
-        {"crbghover", "00FF00"}, {"crtext", "0000FF"}, {"crhover", "123456"}, {"crdisabled", "abcdef"},
-        {"font", "0004"},    {"hoverfont", "0006"},  {"x-margin", "3"},     {"y-margin", "4"},
-        {"spacing", "5"},    {"linespacing", "18"},  {"cursor", "hand"},
+        {"name", "caption"},     {"skin", "normalbtn"}, {"textmode", "8035"},  {"crbg", "FF0000"},
+        {"crbghover", "00FF00"}, {"crtext", "0000FF"},  {"crhover", "123456"}, {"crdisabled", "abcdef"},
+        {"font", "0004"},        {"hoverfont", "0006"}, {"x-margin", "3"},     {"y-margin", "4"},
+        {"spacing", "5"},        {"linespacing", "18"}, {"cursor", "hand"},
     };
     for (const auto& a : accepted) EXPECT_GE(style.SetAttribute(a.name, a.value, true), 0) << a.name;
 
