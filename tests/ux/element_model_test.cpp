@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "uxframework/ux_container_wnd.h"
@@ -78,6 +80,30 @@ TEST_F(ElementTest, HandlesStartAboveZeroAreNeverReusedAndDieWithTheirElement) {
     CUxWindow second;
     EXPECT_GT(second.GetHandle(), firstHandle);
     EXPECT_EQ(UxWindowRegistry::Find(0), nullptr);
+}
+
+TEST(UxWindowRegistry, ThreadsRegisteringAtOnceGetDistinctHandles) {
+    constexpr int kPerThread = 500;
+    std::vector<UINT> handles[2];
+    auto make = [](std::vector<UINT>& out) {
+        std::vector<std::unique_ptr<CUxWindow>> elements;
+        for (int i = 0; i < kPerThread; ++i) {
+            elements.push_back(std::make_unique<CUxWindow>());
+            out.push_back(elements.back()->GetHandle());
+        }
+        for (const auto& e : elements) {
+            if (UxWindowRegistry::Find(e->GetHandle()) != e.get()) ADD_FAILURE() << "handle maps to another element";
+        }
+    };
+    std::thread first(make, std::ref(handles[0]));
+    std::thread second(make, std::ref(handles[1]));
+    first.join();
+    second.join();
+    std::set<UINT> all(handles[0].begin(), handles[0].end());
+    all.insert(handles[1].begin(), handles[1].end());
+    EXPECT_EQ(all.size(), 2u * kPerThread);
+    EXPECT_EQ(all.count(0), 0u);
+    for (UINT handle : all) EXPECT_EQ(UxWindowRegistry::Find(handle), nullptr) << "all were removed";
 }
 
 TEST_F(ElementTest, TextMarkersAreReplacedWhenLoading) {
