@@ -11,15 +11,15 @@ namespace perf_layout {
 // The block header. Only the fields the walker and the synthesiser use are named; the rest of the
 // 88 bytes (system time, system name) is carried as raw bytes.
 struct DataBlock {
-    uint16_t signature[4];    // "PERF"
+    uint16_t signature[4];  // "PERF"
     uint32_t littleEndian;
     uint32_t version;
     uint32_t revision;
     uint32_t totalByteLength;
-    uint32_t headerLength;    // the first object starts here
+    uint32_t headerLength;  // the first object starts here
     uint32_t numObjectTypes;
     int32_t defaultObject;
-    uint16_t systemTime[8];   // SYSTEMTIME
+    uint16_t systemTime[8];  // SYSTEMTIME
     uint32_t padding;
     int64_t perfTime;
     int64_t perfFreq;

@@ -67,8 +67,8 @@ PerfObjectView WalkFirstPerfObject(const uint8_t* data, size_t size) {
             view.counters.clear();
             return view;
         }
-        view.counters.push_back(
-            {definition.counterNameTitleIndex, definition.counterType, definition.counterSize, definition.counterOffset});
+        view.counters.push_back({definition.counterNameTitleIndex, definition.counterType, definition.counterSize,
+                                 definition.counterOffset});
         at += definition.byteLength;
     }
 

@@ -16,7 +16,7 @@ struct UsedSlot {
     uint32_t width;
 };
 constexpr UsedSlot kUsedSlots[] = {
-    {kSlotIdProcess, 4}, {kSlotProcessorTime, 8},     {kSlotWorkingSet, 8},
+    {kSlotIdProcess, 4},        {kSlotProcessorTime, 8},     {kSlotWorkingSet, 8},
     {kSlotIoDataOperations, 8}, {kSlotWorkingSetPrivate, 8},
 };
 
@@ -83,8 +83,7 @@ void CPerfDataCollector::UpdateMemoryUsage() {
     status.dwLength = sizeof(status);
     // A failed call or a zero total keeps the last figure rather than dividing by zero.
     if (!::GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return;
-    memoryUsage_ =
-        100.0 - static_cast<double>(status.ullAvailPhys) * 100.0 / static_cast<double>(status.ullTotalPhys);
+    memoryUsage_ = 100.0 - static_cast<double>(status.ullAvailPhys) * 100.0 / static_cast<double>(status.ullTotalPhys);
 }
 
 bool CPerfDataCollector::AllocateBuffer(DWORD size) {
@@ -167,23 +166,23 @@ bool CPerfDataCollector::ReadInstance(const uint8_t* data, size_t size, const Pe
         uint64_t value = 0;
         if (!ReadPerfCounter(data, size, instance, object.counters[definition].offset, used.width, value)) return false;
         switch (used.slot) {
-        case kSlotIdProcess:
-            sample.processId = static_cast<int32_t>(static_cast<uint32_t>(value));
-            break;
-        case kSlotProcessorTime:
-            sample.processorTime = value;
-            break;
-        case kSlotWorkingSet:
-            sample.workingSet = value;
-            break;
-        case kSlotIoDataOperations:
-            sample.ioDataOperations = value;
-            break;
-        case kSlotWorkingSetPrivate:
-            sample.workingSetPrivate = value;
-            break;
-        default:
-            break;
+            case kSlotIdProcess:
+                sample.processId = static_cast<int32_t>(static_cast<uint32_t>(value));
+                break;
+            case kSlotProcessorTime:
+                sample.processorTime = value;
+                break;
+            case kSlotWorkingSet:
+                sample.workingSet = value;
+                break;
+            case kSlotIoDataOperations:
+                sample.ioDataOperations = value;
+                break;
+            case kSlotWorkingSetPrivate:
+                sample.workingSetPrivate = value;
+                break;
+            default:
+                break;
         }
     }
     return true;

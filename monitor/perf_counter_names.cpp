@@ -48,8 +48,8 @@ bool ReadLastCounter(DWORD& lastCounter) {
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPerflibKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return false;
     DWORD type = 0;
     DWORD size = sizeof(lastCounter);
-    const LONG status = ::RegQueryValueExW(key.Get(), L"Last Counter", nullptr, &type,
-                                           reinterpret_cast<BYTE*>(&lastCounter), &size);
+    const LONG status =
+        ::RegQueryValueExW(key.Get(), L"Last Counter", nullptr, &type, reinterpret_cast<BYTE*>(&lastCounter), &size);
     return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(lastCounter);
 }
 

@@ -4,14 +4,14 @@
 
 const wchar_t* PerfSourceKindName(PerfSourceKind kind) noexcept {
     switch (kind) {
-    case PerfSourceKind::kRegistry:
-        return L"registry (HKEY_PERFORMANCE_DATA)";
-    case PerfSourceKind::kSynthesized:
-        return L"synthesised (NtQuerySystemInformation)";
-    case PerfSourceKind::kRecorded:
-        return L"recorded block";
-    case PerfSourceKind::kNone:
-        break;
+        case PerfSourceKind::kRegistry:
+            return L"registry (HKEY_PERFORMANCE_DATA)";
+        case PerfSourceKind::kSynthesized:
+            return L"synthesised (NtQuerySystemInformation)";
+        case PerfSourceKind::kRecorded:
+            return L"recorded block";
+        case PerfSourceKind::kNone:
+            break;
     }
     return L"none";
 }

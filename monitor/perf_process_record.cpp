@@ -36,7 +36,8 @@ void CProcessPerfRecord::UpdateCpu(uint64_t processorTime, int64_t perfTime) {
     if (elapsed == 0) return;
     // A record made before the processor count was known counts as one processor, not a division by 0.
     const double processors = processorCount_ == 0 ? 1.0 : static_cast<double>(processorCount_);
-    cpuPercent_ = static_cast<double>(processorTime - lastCpuTime_) * 100.0 / (static_cast<double>(elapsed) * processors);
+    cpuPercent_ =
+        static_cast<double>(processorTime - lastCpuTime_) * 100.0 / (static_cast<double>(elapsed) * processors);
     lastCpuTime_ = processorTime;
     lastCpuStamp_ = perfTime;
 }

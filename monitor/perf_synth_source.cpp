@@ -271,8 +271,7 @@ constexpr NTSTATUS kStatusBufferTooSmall = static_cast<NTSTATUS>(0xC0000023L);
 // Far above any real process list; a larger request means the answer cannot be trusted.
 constexpr ULONG kMaxProcessListBytes = 64u << 20;
 
-bool QuerySystemInformation(SYSTEM_INFORMATION_CLASS informationClass, std::vector<uint8_t>& buffer,
-                            ULONG& returned) {
+bool QuerySystemInformation(SYSTEM_INFORMATION_CLASS informationClass, std::vector<uint8_t>& buffer, ULONG& returned) {
     if (buffer.size() < 64 * 1024) buffer.resize(64 * 1024);
     for (;;) {
         returned = 0;
@@ -336,7 +335,8 @@ bool ReadPerfSynthSnapshot(PerfSynthSnapshot& snapshot, std::vector<uint8_t>& sc
             process.imageName.assign(entry.ImageName.Buffer, entry.ImageName.Length / sizeof(wchar_t));
         }
         process.processId = static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(entry.UniqueProcessId));
-        process.parentProcessId = static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(entry.InheritedFromUniqueProcessId));
+        process.parentProcessId =
+            static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(entry.InheritedFromUniqueProcessId));
         process.createTime = entry.CreateTime.QuadPart;
         process.userTime = static_cast<uint64_t>(entry.UserTime.QuadPart);
         process.kernelTime = static_cast<uint64_t>(entry.KernelTime.QuadPart);

@@ -33,8 +33,8 @@ public:
     struct Layout {
         size_t object = 0;
         size_t firstCounterDefinition = 0;
-        std::vector<size_t> instances;      // each PERF_INSTANCE_DEFINITION
-        std::vector<size_t> counterBlocks;  // each PERF_COUNTER_BLOCK
+        std::vector<size_t> instances;                // each PERF_INSTANCE_DEFINITION
+        std::vector<size_t> counterBlocks;            // each PERF_COUNTER_BLOCK
         std::map<uint32_t, uint32_t> counterOffsets;  // title index -> offset in the counter block
     };
 

@@ -21,8 +21,8 @@ public:
         ::GetSystemInfo(&info);
         const size_t page = info.dwPageSize;
         const size_t dataPages = (bytes.size() + page - 1) / page + 1;
-        base_ = static_cast<uint8_t*>(::VirtualAlloc(nullptr, (dataPages + 1) * page, MEM_RESERVE | MEM_COMMIT,
-                                                     PAGE_READWRITE));
+        base_ = static_cast<uint8_t*>(
+            ::VirtualAlloc(nullptr, (dataPages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         DWORD old = 0;
         ::VirtualProtect(base_ + dataPages * page, page, PAGE_NOACCESS, &old);
         data_ = base_ + dataPages * page - bytes.size();
@@ -115,23 +115,40 @@ TEST(PerfBlockWalker, DamagedBlocksYieldOnlyTheSoundPart) {
         {"negative instance count", [=](B& b, const L& l) { PokeDword(b, l.object + objectInstances, 0xFFFFFFFF); },
          walked, none, false},
         {"instance of length 0", [](B& b, const L& l) { PokeDword(b, l.instances[2], 0); }, walked, {0, 8}, true},
-        {"instance length past the end", [](B& b, const L& l) { PokeDword(b, l.instances[2], 0xFFFFFFF0); }, walked,
-         {0, 8}, true},
-        {"counter block of length 0", [](B& b, const L& l) { PokeDword(b, l.counterBlocks[2], 0); }, walked, {0, 8},
+        {"instance length past the end",
+         [](B& b, const L& l) { PokeDword(b, l.instances[2], 0xFFFFFFF0); },
+         walked,
+         {0, 8},
          true},
-        {"counter block past the end", [](B& b, const L& l) { PokeDword(b, l.counterBlocks[2], 0x7FFFFFFF); }, walked,
-         {0, 8}, true},
+        {"counter block of length 0",
+         [](B& b, const L& l) { PokeDword(b, l.counterBlocks[2], 0); },
+         walked,
+         {0, 8},
+         true},
+        {"counter block past the end",
+         [](B& b, const L& l) { PokeDword(b, l.counterBlocks[2], 0x7FFFFFFF); },
+         walked,
+         {0, 8},
+         true},
         {"name offset outside the instance",
-         [=](B& b, const L& l) { PokeDword(b, l.instances[2] + nameOffset, 0x10000); }, walked, {0, 8, 16}, true},
+         [=](B& b, const L& l) { PokeDword(b, l.instances[2] + nameOffset, 0x10000); },
+         walked,
+         {0, 8, 16},
+         true},
         {"name offset inside the instance header",
-         [=](B& b, const L& l) { PokeDword(b, l.instances[2] + nameOffset, 2); }, walked, {0, 8, 16}, true},
+         [=](B& b, const L& l) { PokeDword(b, l.instances[2] + nameOffset, 2); },
+         walked,
+         {0, 8, 16},
+         true},
         {"name without its terminating NUL",
          [](B& b, const L& l) {
              for (size_t at = l.instances[2] + sizeof(PERF_INSTANCE_DEFINITION); at < l.counterBlocks[2]; ++at) {
                  b[at] = 'x';
              }
          },
-         walked, {0, 8, 16}, true},
+         walked,
+         {0, 8, 16},
+         true},
         {"counter offset past the counter block",
          [=](B& b, const L& l) {
              // ID Process is the fifth definition of the standard set.
@@ -139,9 +156,14 @@ TEST(PerfBlockWalker, DamagedBlocksYieldOnlyTheSoundPart) {
          },
          walked, none, true},
         {"block total length cuts the object",
-         [](B& b, const L& l) { PokeDword(b, 20, static_cast<uint32_t>(l.counterBlocks[3])); }, walked, {0, 8, 12},
+         [](B& b, const L& l) { PokeDword(b, 20, static_cast<uint32_t>(l.counterBlocks[3])); },
+         walked,
+         {0, 8, 12},
          true},
-        {"truncated inside an instance", [](B& b, const L& l) { b.resize(l.instances[3] + 10); }, walked, {0, 8, 12},
+        {"truncated inside an instance",
+         [](B& b, const L& l) { b.resize(l.instances[3] + 10); },
+         walked,
+         {0, 8, 12},
          true},
         {"object total length past the block",
          [=](B& b, const L& l) { PokeDword(b, l.object + objectTotal, 0xFFFFFFF0); }, walked, all, true},

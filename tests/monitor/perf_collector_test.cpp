@@ -114,8 +114,8 @@ TEST_F(PerfCollectorTest, SecondSampleYieldsCpuAndDiskRates) {
 
 TEST_F(PerfCollectorTest, IdleEntryCanFallBelowZero) {
     Sample(MakeBlock(kStart, {{L"Idle", 0, 1000, 0}, {L"a", 8, 1000, 1}, {L"b", 12, 1000, 1}}));
-    Sample(MakeBlock(kStart + kTwoSeconds, {{L"Idle", 0, 1000, 0}, {L"a", 8, 1000 + 30000000, 1},
-                                            {L"b", 12, 1000 + 30000000, 1}}));
+    Sample(MakeBlock(kStart + kTwoSeconds,
+                     {{L"Idle", 0, 1000, 0}, {L"a", 8, 1000 + 30000000, 1}, {L"b", 12, 1000 + 30000000, 1}}));
     EXPECT_DOUBLE_EQ(75.0, Record(8)->GetCpuPercent());
     EXPECT_DOUBLE_EQ(-50.0, Record(0)->GetCpuPercent());
     EXPECT_DOUBLE_EQ(100.0, collector_->GetCpuUsage());  // the idle record itself saw no idle time
@@ -179,10 +179,9 @@ TEST_F(PerfCollectorTest, RecordsAreReusedByProcessIdAndDroppedWhenTheProcessEnd
     alpha->SetCategory(3);
 
     // beta (12) ends, gamma (20) starts, alpha's instance is now named differently.
-    Sample(MakeBlock(kStart + kTwoSeconds, {{L"Idle", 0, 1, 0},
-                                            {L"gamma", 20, 5000000, 1},
-                                            {L"alpha renamed", 8, 20000000, 1},
-                                            {L"_Total", 0, 1, 2}}));
+    Sample(MakeBlock(
+        kStart + kTwoSeconds,
+        {{L"Idle", 0, 1, 0}, {L"gamma", 20, 5000000, 1}, {L"alpha renamed", 8, 20000000, 1}, {L"_Total", 0, 1, 2}}));
     EXPECT_EQ((std::vector<int32_t>{0, 8, 20}), Ids());
     EXPECT_EQ(alpha, Record(8));
     EXPECT_EQ(L"C:\\alpha.exe", Record(8)->GetPath());
@@ -223,8 +222,17 @@ TEST_F(PerfCollectorTest, NamesThatDifferFromTheSlotNamesResolveThroughTheFallba
     auto names = std::make_unique<CPerfCounterNames>();
     // Localised names for the standard indexes; index 5000 carries "ID Process" under another index.
     const wchar_t text[] =
-        L"1\0" L"1847\0" L"6\0" L"Prozessorzeit (%)\0" L"180\0" L"Arbeitsseite\0" L"1416\0"
-        L"IO Data Operations/sec\0" L"5000\0" L"id PROCESS\0" L"\0";
+        L"1\0"
+        L"1847\0"
+        L"6\0"
+        L"Prozessorzeit (%)\0"
+        L"180\0"
+        L"Arbeitsseite\0"
+        L"1416\0"
+        L"IO Data Operations/sec\0"
+        L"5000\0"
+        L"id PROCESS\0"
+        L"\0";
     names->SetNames(6000, std::wstring(text, sizeof(text) / sizeof(wchar_t) - 1));
     Start(std::move(names));
 

@@ -34,15 +34,15 @@ TEST(PerfCounterNames, WithoutNamesEverySlotResolvesThroughItsFallbackIndex) {
 
 TEST(PerfCounterNames, NamesResolveWithoutCaseBeforeTheFallback) {
     CPerfCounterNames names;
-    names.SetNames(3000, List({L"1", L"1847", L"2000", L"io data operations/SEC", L"180", L"Working Set Peak",
-                               L"6", L"Prozessorzeit (%)"}));
+    names.SetNames(3000, List({L"1", L"1847", L"2000", L"io data operations/SEC", L"180", L"Working Set Peak", L"6",
+                               L"Prozessorzeit (%)"}));
     EXPECT_TRUE(names.HasNames());
     EXPECT_EQ(3001u, names.Count());
     EXPECT_EQ(kSlotIoDataOperations, names.SlotForIndex(2000));  // by name, not a standard index
-    EXPECT_EQ(6, names.SlotForIndex(180));                         // the name wins over the index
-    EXPECT_EQ(kSlotProcessorTime, names.SlotForIndex(6));          // unknown name: fallback
-    EXPECT_EQ(kSlotIdProcess, names.SlotForIndex(784));            // no entry: fallback
-    EXPECT_EQ(-1, names.SlotForIndex(1));                          // a name that is no slot, no fallback
+    EXPECT_EQ(6, names.SlotForIndex(180));                       // the name wins over the index
+    EXPECT_EQ(kSlotProcessorTime, names.SlotForIndex(6));        // unknown name: fallback
+    EXPECT_EQ(kSlotIdProcess, names.SlotForIndex(784));          // no entry: fallback
+    EXPECT_EQ(-1, names.SlotForIndex(1));                        // a name that is no slot, no fallback
 }
 
 TEST(PerfCounterNames, ListsAsThePlatformMayHoldThem) {

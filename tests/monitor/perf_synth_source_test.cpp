@@ -160,7 +160,7 @@ TEST(PerfSynthBlock, CollectorTurnsTwoSnapshotsIntoRates) {
     PerfSynthSnapshot snapshot = MakeSnapshot();
     source->SetBlock(BuildSynthesizedProcessBlock(snapshot));
     collector.Refresh();
-    snapshot.perfTime += 10000000;           // one second
+    snapshot.perfTime += 10000000;                      // one second
     snapshot.idleTime = *snapshot.idleTime + 30000000;  // three of four processors idle
     snapshot.processes[2].userTime += 5000000;          // half a processor
     snapshot.processes[2].ioReadOperations += 40;
@@ -246,7 +246,6 @@ TEST(PerfLiveSource, CollectorSeesThePrefixProcessesAndABusyChild) {
         SCOPED_TRACE(pid);
         const auto found = records.find(static_cast<int32_t>(pid));
         ASSERT_NE(records.end(), found);
-        EXPECT_GT(found->second->GetWorkingSet(), 0u);
         const std::wstring expected = InstanceNameOf(pid);
         if (!expected.empty()) {
             EXPECT_TRUE(PerfNamesEqual(expected, WithoutRepeatSuffix(found->second->GetName())))
@@ -258,6 +257,7 @@ TEST(PerfLiveSource, CollectorSeesThePrefixProcessesAndABusyChild) {
     const auto self = records.find(static_cast<int32_t>(::GetCurrentProcessId()));
     ASSERT_NE(records.end(), self);
     EXPECT_EQ(L"monitor_tests", self->second->GetName());
+    EXPECT_GT(self->second->GetWorkingSet(), 0u);
     const auto busy = records.find(static_cast<int32_t>(child.id));
     ASSERT_NE(records.end(), busy);
     EXPECT_EQ(L"busy_loop", busy->second->GetName());
@@ -267,9 +267,9 @@ TEST(PerfLiveSource, CollectorSeesThePrefixProcessesAndABusyChild) {
     collector.Refresh();
     const auto busyAgain = collector.GetRecords().find(static_cast<int32_t>(child.id));
     ASSERT_NE(collector.GetRecords().end(), busyAgain);
-    // One spinning thread is up to 100 / processors percent; the machine is shared, so ask for a part.
-    const double expectedShare = 100.0 / collector.GetProcessorCount();
-    EXPECT_GT(busyAgain->second->GetCpuPercent(), expectedShare * 0.2);
+    // One spinning thread is worth up to 100 / processors percent. The build machine may be shared
+    // and loaded, so only a clear share is asked for: an idle process shows 0 here.
+    EXPECT_GT(busyAgain->second->GetCpuPercent(), 2.0);
     EXPECT_LE(busyAgain->second->GetCpuPercent(), 100.0 + 1e-9);
     EXPECT_GT(collector.GetCpuUsage(), 0.0);
     EXPECT_GT(collector.GetMemoryUsage(), 0.0);

@@ -47,30 +47,30 @@ void PrintUsage() {
 
 const wchar_t* BlockStatusText(PerfBlockStatus status) {
     switch (status) {
-    case PerfBlockStatus::kNoBlock:
-        return L"not a performance data block";
-    case PerfBlockStatus::kNoObject:
-        return L"no readable object";
-    case PerfBlockStatus::kObjectDamaged:
-        return L"object header or counter definitions damaged";
-    case PerfBlockStatus::kOk:
-        break;
+        case PerfBlockStatus::kNoBlock:
+            return L"not a performance data block";
+        case PerfBlockStatus::kNoObject:
+            return L"no readable object";
+        case PerfBlockStatus::kObjectDamaged:
+            return L"object header or counter definitions damaged";
+        case PerfBlockStatus::kOk:
+            break;
     }
     return L"ok";
 }
 
 std::wstring SampleText(const PerfSampleInfo& sample) {
     switch (sample.result) {
-    case PerfSampleResult::kNotTaken:
-        return L"no sample taken";
-    case PerfSampleResult::kNoBuffer:
-        return L"no sample: the query buffer could not be allocated";
-    case PerfSampleResult::kQueryFailed:
-        return base::FormatW(L"no sample: the query failed with error %ld; figures kept", sample.queryStatus);
-    case PerfSampleResult::kNotWalked:
-        return base::FormatW(L"block not walked (%ls); figures kept", BlockStatusText(sample.blockStatus));
-    case PerfSampleResult::kWalked:
-        break;
+        case PerfSampleResult::kNotTaken:
+            return L"no sample taken";
+        case PerfSampleResult::kNoBuffer:
+            return L"no sample: the query buffer could not be allocated";
+        case PerfSampleResult::kQueryFailed:
+            return base::FormatW(L"no sample: the query failed with error %ld; figures kept", sample.queryStatus);
+        case PerfSampleResult::kNotWalked:
+            return base::FormatW(L"block not walked (%ls); figures kept", BlockStatusText(sample.blockStatus));
+        case PerfSampleResult::kWalked:
+            break;
     }
     if (!sample.damaged) return base::FormatW(L"block of %u bytes walked", sample.blockSize);
     return base::FormatW(L"block of %u bytes walked; damaged part ignored (%u instances skipped)", sample.blockSize,
@@ -85,8 +85,8 @@ void PrintRecords(const CPerfDataCollector& collector) {
     for (const auto& entry : collector.GetRecords()) {
         const CProcessPerfRecord& record = *entry.second;
         FormatByteSizeCompact(record.GetWorkingSet(), size);
-        Print(base::FormatW(L"%8d  %-32ls %7.1f%% %12ls %14I64u  %ls\n", record.GetProcessId(), record.GetName().c_str(),
-                            record.GetCpuPercent(), size.c_str(), record.GetWorkingSet(),
+        Print(base::FormatW(L"%8d  %-32ls %7.1f%% %12ls %14I64u  %ls\n", record.GetProcessId(),
+                            record.GetName().c_str(), record.GetCpuPercent(), size.c_str(), record.GetWorkingSet(),
                             FormatDiskIoRate(record.GetDiskIoRate()).c_str()));
     }
 }
@@ -111,7 +111,8 @@ bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     LARGE_INTEGER size = {};
-    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || size.QuadPart > CPerfDataCollector::kMaxBufferSize) {
+    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
+        size.QuadPart > CPerfDataCollector::kMaxBufferSize) {
         return false;
     }
     bytes.resize(static_cast<size_t>(size.QuadPart));
