@@ -46,7 +46,8 @@ CAppContext::CAppContext(const std::wstring& installPath) : installPath_(install
     provider_ = library_.CreateProvider();
     if (!installPath_.empty()) {
         const std::wstring iconPath = base::JoinPath(installPath_, host_suite::kDefaultIconFile);
-        defaultIcon_.Reset(static_cast<HICON>(::LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE)));
+        defaultIcon_.Reset(
+            static_cast<HICON>(::LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE)));
     }
 }
 

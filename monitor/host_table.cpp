@@ -76,9 +76,9 @@ HostTableStatus CopyItems(const HostTableView& view, const TableShape& shape, DW
     return HostTableStatus::Read;
 }
 
-constexpr TableShape kProcessTableShape = {
-    layout::kProcessCapacityOffset + sizeof(uint32_t), layout::kProcessCountOffset, layout::kProcessCapacityOffset,
-    layout::kProcessFirstItemOffset, layout::kProcessItemSize};
+constexpr TableShape kProcessTableShape = {layout::kProcessCapacityOffset + sizeof(uint32_t),
+                                           layout::kProcessCountOffset, layout::kProcessCapacityOffset,
+                                           layout::kProcessFirstItemOffset, layout::kProcessItemSize};
 
 constexpr TableShape kUsageTableShape = {layout::kUsageCountOffset + sizeof(uint32_t), layout::kUsageCountOffset,
                                          layout::kUsageCapacityOffset, layout::kUsageFirstEntryOffset,
@@ -159,8 +159,7 @@ bool CHostTableMapping::Open(const wchar_t* name) {
     return true;
 }
 
-HostTableStatus ReadHostProcessTable(std::vector<HostProcessItem>& items, const wchar_t* mappingName,
-                                     DWORD maxWaitMs) {
+HostTableStatus ReadHostProcessTable(std::vector<HostProcessItem>& items, const wchar_t* mappingName, DWORD maxWaitMs) {
     items.clear();
     CHostTableMapping mapping;
     if (!mapping.Open(mappingName)) return HostTableStatus::Absent;

@@ -51,9 +51,7 @@ struct WindowUsageEntry {
     uint32_t window = 0;
     uint32_t unusedSeconds = 0;
 
-    HWND Window() const noexcept {
-        return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(window)));
-    }
+    HWND Window() const noexcept { return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(window))); }
 };
 
 enum class HostTableStatus {

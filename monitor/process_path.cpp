@@ -177,8 +177,8 @@ bool CWmiProcessQuery::Run(const std::wstring& wql, std::vector<ProcessQueryRow>
     if (FAILED(locator->ConnectServer(space.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, services.Put()))) {
         return false;
     }
-    if (FAILED(::CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                                   RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
+    if (FAILED(::CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
+                                   RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
         return false;
     }
     ComRef<IEnumWbemClassObject> objects;
@@ -208,8 +208,8 @@ std::wstring ProcessQueryById(uint32_t processId) {
 }
 
 CProcessPathCache& CProcessPathCache::GetInstance() {
-    static CProcessPathCache cache;
-    return cache;
+    static CProcessPathCache* const cache = new CProcessPathCache();
+    return *cache;
 }
 
 CProcessPathCache::CProcessPathCache(std::unique_ptr<IProcessQuery> query) : query_(std::move(query)) {}
@@ -259,6 +259,15 @@ size_t CProcessPathCache::ScanAll() {
     std::lock_guard<std::mutex> hold(lock_);
     lastScanCount_ = count;
     return count;
+}
+
+DWORD WINAPI ProcessPathScanThread(LPVOID cache) {
+    try {
+        CProcessPathCache& target = cache ? *static_cast<CProcessPathCache*>(cache) : CProcessPathCache::GetInstance();
+        return static_cast<DWORD>(target.ScanAll());
+    } catch (...) {
+        return 0;
+    }
 }
 
 std::wstring LookUpMissingPath(uint32_t processId, const std::wstring& name, CProcessPathCache& cache) {

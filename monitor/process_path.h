@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 // Rewrites "\SystemRoot\..." (Windows folder) and "\??\..." (the plain path) forms. 2 when the
 // result names an existing file, else 0; the caller uses path only when 2 is returned.
 int NormaliseNtPath(const std::wstring& raw, std::wstring& path);
@@ -51,6 +50,8 @@ void ReadProcessIdProperty(HRESULT getResult, const VARIANT& value, ProcessQuery
 // map: the full scan runs on a worker thread while the UI thread asks for single ids.
 class CProcessPathCache {
 public:
+    // The process-wide cache. It is never destroyed: a scan worker nobody waits for may still be
+    // running while the process exits.
     static CProcessPathCache& GetInstance();
 
     explicit CProcessPathCache(std::unique_ptr<IProcessQuery> query = std::make_unique<CWmiProcessQuery>());
@@ -74,6 +75,10 @@ private:
     std::map<uint32_t, std::wstring> paths_;
     size_t lastScanCount_ = 0;
 };
+
+// Thread entry that runs ScanAll on the cache it is given (the process-wide one when null) and ends;
+// nothing escapes it.
+DWORD WINAPI ProcessPathScanThread(LPVOID cache);
 
 // The WQL texts of both queries.
 std::wstring ProcessQueryById(uint32_t processId);

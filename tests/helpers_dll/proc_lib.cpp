@@ -80,9 +80,7 @@ TestProvider g_provider;
 
 }  // namespace
 
-extern "C" __declspec(dllexport) IHostFileInfoProvider* a(int version) {
-    return version == 1 ? &g_provider : nullptr;
-}
+extern "C" __declspec(dllexport) IHostFileInfoProvider* a(int version) { return version == 1 ? &g_provider : nullptr; }
 
 extern "C" __declspec(dllexport) void b() {}
 

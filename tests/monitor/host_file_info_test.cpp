@@ -22,7 +22,7 @@ std::string IconFileBytes() {
     const auto put16 = [&](uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
     const auto put32 = [&](uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
     const uint32_t pixels = 16 * 16 * 4, mask = 16 * 4, image = 40 + pixels + mask;
-    put16(0), put16(1), put16(1);                                  // directory: an icon with one image
+    put16(0), put16(1), put16(1);                                    // directory: an icon with one image
     bytes += '\x10', bytes += '\x10', bytes += '\0', bytes += '\0';  // 16 x 16, no palette
     put16(1), put16(32), put32(image), put32(22);
     put32(40), put32(16), put32(32), put16(1), put16(32);  // BITMAPINFOHEADER (height counts the mask)
@@ -36,8 +36,8 @@ std::string IconFileBytes() {
 class InstallFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(::CopyFileW((TestProgramFolder() + L"\\procLib.dll").c_str(), folder_.File(L"procLib.dll").c_str(),
-                                FALSE))
+        ASSERT_TRUE(
+            ::CopyFileW((TestProgramFolder() + L"\\procLib.dll").c_str(), folder_.File(L"procLib.dll").c_str(), FALSE))
             << "procLib.dll is built beside the tests";
     }
     long Calls(const char* counter) const {
@@ -142,7 +142,7 @@ TEST(AppContext, InstallFolderFromTheRegistryOrTheProgramFolder) {
     const std::wstring key = base::FormatW(L"Software\\QmoTest-%lu-%d", ::GetCurrentProcessId(), counter++);
     base::UniqueRegKey created;
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                              created.Put(), nullptr));
+                                               created.Put(), nullptr));
     const std::wstring programFolder = base::ModuleFolder();
     const auto setText = [&](const wchar_t* name, DWORD type, const std::wstring& text, DWORD extraBytes = 0) {
         ::RegSetValueExW(created.Get(), name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -159,7 +159,8 @@ TEST(AppContext, InstallFolderFromTheRegistryOrTheProgramFolder) {
     EXPECT_EQ(programFolder, CAppContext::ReadInstallPath(HKEY_CURRENT_USER, key.c_str(), L"Empty"));
     EXPECT_EQ(programFolder, CAppContext::ReadInstallPath(HKEY_CURRENT_USER, key.c_str(), L"Number"));
     EXPECT_EQ(programFolder, CAppContext::ReadInstallPath(HKEY_CURRENT_USER, key.c_str(), L"Missing"));
-    EXPECT_EQ(programFolder, CAppContext::ReadInstallPath(HKEY_CURRENT_USER, L"Software\\QmoTest-none", L"Install Path"));
+    EXPECT_EQ(programFolder,
+              CAppContext::ReadInstallPath(HKEY_CURRENT_USER, L"Software\\QmoTest-none", L"Install Path"));
     created.Reset();
     ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
 }

@@ -326,7 +326,8 @@ TEST(HostProcessTable, NamedTableAppliesAndAbsentTableChangesNothing) {
 
     Records untouched = MakeRecords({0, 4, 100});
     EXPECT_EQ(HostTableStatus::Absent, ApplyHostProcessTable(untouched, UniqueName(L"none").c_str()));
-    EXPECT_EQ(0, untouched[0]->GetCategory()) << "without the table nothing is written (the list shows 0 and 4 as safe)";
+    EXPECT_EQ(0, untouched[0]->GetCategory())
+        << "without the table nothing is written (the list shows 0 and 4 as safe)";
     EXPECT_TRUE(untouched[100]->GetPath().empty());
 }
 
@@ -352,9 +353,9 @@ protected:
     }
     void Start(const wchar_t* mode, DWORD holdMs = 0) {
         producerPath_ = TestProgramFolder() + L"\\host_table_producer.exe";
-        producer_ = StartProgram(producerPath_, base::FormatW(L"%s %s %s %s %s %lu", mode, processTable_.c_str(),
-                                                              usageTable_.c_str(), readyName_.c_str(),
-                                                              quitName_.c_str(), holdMs));
+        producer_ = StartProgram(producerPath_,
+                                 base::FormatW(L"%s %s %s %s %s %lu", mode, processTable_.c_str(), usageTable_.c_str(),
+                                               readyName_.c_str(), quitName_.c_str(), holdMs));
         ASSERT_TRUE(producer_.process.IsValid());
         HANDLE waits[] = {ready_.Get(), producer_.process.Get()};
         ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, waits, FALSE, 20000)) << "producer did not get ready";

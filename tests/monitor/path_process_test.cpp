@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "base/module_path.h"
@@ -77,9 +78,8 @@ TEST(FindProcessPath, NamesThisProcessAndAnotherOne) {
     const std::wstring quitName = base::FormatW(L"qmo-path-quit-%lu", self);
     base::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
     base::UniqueHandle quit(::CreateEventW(nullptr, TRUE, FALSE, quitName.c_str()));
-    ChildProcess child = StartProgram(
-        helper, base::FormatW(L"fill qmo-path-proc-%lu qmo-path-usage-%lu %s %s", self, self, readyName.c_str(),
-                              quitName.c_str()));
+    ChildProcess child = StartProgram(helper, base::FormatW(L"fill qmo-path-proc-%lu qmo-path-usage-%lu %s %s", self,
+                                                            self, readyName.c_str(), quitName.c_str()));
     ASSERT_TRUE(child.process.IsValid());
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready.Get(), 20000));
     ASSERT_TRUE(FindProcessPath(child.id, L"host_table_producer", path));
@@ -173,7 +173,10 @@ class FakeQuery : public IProcessQuery {
 public:
     bool Run(const std::wstring& wql, std::vector<ProcessQueryRow>& out) override {
         ++runs;
-        queries.push_back(wql);
+        {
+            std::lock_guard<std::mutex> hold(queriesLock);
+            queries.push_back(wql);
+        }
         if (wql == kProcessQueryAll) {
             out = all;
             return succeed;
@@ -187,6 +190,7 @@ public:
     std::vector<ProcessQueryRow> all;
     bool succeed = true;
     std::atomic<int> runs{0};
+    std::mutex queriesLock;  // the scan worker and the interface thread both ask
     std::vector<std::wstring> queries;
 };
 
@@ -264,13 +268,24 @@ TEST(ProcessPathCache, ScanOnAWorkerWhileTheInterfaceThreadAsks) {
     auto owned = std::make_unique<FakeQuery>();
     for (uint32_t id = 1; id <= 200; ++id) owned->all.push_back(Row(id * 4, true, base::FormatW(L"C:\\p%u.exe", id)));
     CProcessPathCache cache(std::move(owned));
-    std::thread worker([&] {
-        for (int i = 0; i < 20; ++i) cache.ScanAll();
+    // The worker as the main window starts it: the thread entry, scanning until told to stop.
+    std::atomic<bool> stop{false};
+    std::thread repeat([&] {
+        while (!stop) cache.ScanAll();
     });
+    base::UniqueHandle worker(::CreateThread(nullptr, 0, ProcessPathScanThread, &cache, 0, nullptr));
+    ASSERT_TRUE(worker.IsValid());
     for (int round = 0; round < 20; ++round) {
-        for (uint32_t id = 1; id <= 200; id += 7) EXPECT_EQ(base::FormatW(L"C:\\p%u.exe", id), cache.GetPathById(id * 4));
+        for (uint32_t id = 1; id <= 200; id += 7) {
+            EXPECT_EQ(base::FormatW(L"C:\\p%u.exe", id), cache.GetPathById(id * 4));
+        }
     }
-    worker.join();
+    stop = true;
+    repeat.join();
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(worker.Get(), 20000));
+    DWORD stored = 0;
+    ::GetExitCodeThread(worker.Get(), &stored);
+    EXPECT_EQ(200u, stored);
     EXPECT_EQ(200u, cache.LastScanCount());
 }
 
