@@ -1,15 +1,14 @@
 #include "app/exe/app_module.h"
 
-#include <shlwapi.h>
-
 #include "base/module_path.h"
+#include "uxframework/ux_bootstrap.h"
 
 ZAppModule _Module;
 
 void ZAppModule::LoadSharedResources() {
-    // A "res\revuziva" folder beside the executable overrides the built-in resources.
-    const std::wstring skinFolder = base::JoinPath(base::ModuleFolder(), L"res\\revuziva");
-    (void)::PathFileExistsW(skinFolder.c_str());
+    // A "res\revuziva" folder beside the executable overrides the built-in resources; the
+    // bootstrap uses it only when it exists.
+    UxBootstrap(base::JoinPath(base::ModuleFolder(), L"res\\revuziva"));
 }
 
 int ZAppModule::Run() {
