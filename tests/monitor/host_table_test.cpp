@@ -13,6 +13,7 @@
 #include "helpers/host_table_writer.h"
 #include "monitor/host_table.h"
 #include "monitor/host_table_apply.h"
+#include "monitor/record_fixture.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ std::wstring UniqueName(const wchar_t* kind) {
     return base::FormatW(L"Global\\qmo-test-%s-%lu-%d", kind, ::GetCurrentProcessId(), counter++);
 }
 
-std::unique_ptr<CProcessPerfRecord> MakeRecord(int32_t processId, const std::wstring& name) {
-    auto record = std::make_unique<CProcessPerfRecord>(1);
-    PerfInstanceSample sample;
-    sample.name = name;
-    sample.processId = processId;
-    sample.hasElapsedTime = true;
-    sample.processorTime = 1;
-    sample.workingSet = 4096;
-    sample.ioDataOperations = 1;
-    record->UpdateFromInstance(sample, PerfObjectTimes{1, 10000000});
-    return record;
-}
 
 using Records = std::map<int32_t, std::unique_ptr<CProcessPerfRecord>>;
 

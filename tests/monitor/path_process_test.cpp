@@ -18,6 +18,7 @@
 #include "common/temp_folder.h"
 #include "monitor/host_table_apply.h"
 #include "monitor/process_path.h"
+#include "monitor/record_fixture.h"
 
 namespace {
 
@@ -325,19 +326,6 @@ TEST(ProcessPathCache, RealWmiListsThisProcess) {
 
 // ---------------------------------------------------------------------------------------------
 // Filling records that have no path.
-
-std::unique_ptr<CProcessPerfRecord> MakeRecord(int32_t processId, const std::wstring& name) {
-    auto record = std::make_unique<CProcessPerfRecord>(1);
-    PerfInstanceSample sample;
-    sample.name = name;
-    sample.processId = processId;
-    sample.hasElapsedTime = true;
-    sample.processorTime = 1;
-    sample.workingSet = 4096;
-    sample.ioDataOperations = 1;
-    record->UpdateFromInstance(sample, PerfObjectTimes{1, 10000000});
-    return record;
-}
 
 TEST(FillMissingProcessPaths, PlatformFirstThenTheCacheAndOnlyWherePathsAreMissing) {
     const int32_t self = static_cast<int32_t>(::GetCurrentProcessId());
