@@ -322,7 +322,7 @@ protected:
 
 private:
     struct PaintState;
-    void Walk(PaintState& state, const TiXmlElement& element, unsigned code);
+    void Walk(PaintState& state, const TiXmlElement& element, unsigned code, int depth);
     void WalkText(PaintState& state, const char* utf8);
     void LayOutLink(PaintState& state, const TiXmlElement& link);
     void DrawLinks(HDC dc);
