@@ -1,0 +1,46 @@
+// Layer files and the dialog host's geometry as pure functions: the window styles a `layer`
+// element asks for, centring, the maximised placement, the frameless client rectangle, and the
+// link addresses the host agrees to open.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+class TiXmlElement;
+
+// The window styles a layer starts from, before its attributes apply.
+constexpr DWORD kUxLayerBaseStyle = WS_POPUP | WS_SYSMENU;  // 0x80080000
+constexpr DWORD kUxLayerBaseExStyle = 0;
+
+// What the attributes of a `layer` element ask of the host window.
+struct UxLayerAttributes {
+    std::wstring title;  // "title"; empty: no title
+    int width = 0;       // "width" and "height": the client size, applied when both are non-zero
+    int height = 0;
+    DWORD style = kUxLayerBaseStyle;
+    DWORD exStyle = kUxLayerBaseExStyle;
+    bool doubleClickMaximizes = false;  // "resize" on and "nomaxsize" off
+};
+
+// Reads "title", "width", "height", then "appwin", "resize", "nomaxsize" (only with "resize"),
+// "noborder" and "child", in that order; an absent number counts as 0.
+UxLayerAttributes ReadLayerAttributes(const TiXmlElement& layer);
+
+// The top-left corner that centres a window of `size` over `over` and then keeps it inside
+// `workArea` (its right and bottom edges first, then its left and top, so a window larger than the
+// work area keeps its top-left corner visible).
+POINT CenterWindowIn(SIZE size, const RECT& over, const RECT& workArea);
+
+// The maximised position and size (and the largest tracking size) of a frameless window on a
+// monitor: the work area grown by one pixel on each side, relative to the monitor's origin.
+void FillMaximizedInfo(const RECT& monitor, const RECT& workArea, MINMAXINFO& info);
+
+// Whether the dialog classes get a drop shadow: Windows XP (5.1) and later.
+bool WantsDropShadow(DWORD majorVersion, DWORD minorVersion);
+
+// Whether an element's `href` is an address the host opens: only "http://" and "https://"
+// addresses (scheme case-insensitive) with something after the scheme. Anything else a layout or
+// a skin folder might name (files, programs, other protocols) is refused.
+bool IsOpenableLink(std::wstring_view href);
