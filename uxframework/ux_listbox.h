@@ -1,0 +1,275 @@
+// The skinned list box: a native child window of its own class with its own item array, answering
+// the list-box messages itself, whose rows are drawn from one element-tree template filled by the
+// owner row by row; CUxNetMonitorListBox adds the right button and keeps the scroll position across
+// resets.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/gdi_guards.h"
+#include "uxframework/ux_dialog.h"
+#include "uxframework/ux_listbox_notify.h"
+
+// The list window: item array, list-box messages, layout with a vertical scroll bar that appears
+// and disappears, and painting through a client-sized off-screen bitmap. Drawing a row is left to
+// DrawItem.
+class CUxListBoxBase {
+public:
+    // One row. The list keeps nothing else of a row: its content lives with the owner.
+    struct Item {
+        int height = 0;
+        std::int32_t data = 0;  // LB_SETITEMDATA
+        std::wstring text;      // given to LB_ADDSTRING / LB_INSERTSTRING; never drawn
+        RECT rect{0, 0, 0, 0};  // client coordinates, scroll offset included
+    };
+
+    CUxListBoxBase();
+    CUxListBoxBase(const CUxListBoxBase&) = delete;
+    CUxListBoxBase& operator=(const CUxListBoxBase&) = delete;
+
+    // --- virtual operations, in this order ---
+    // The message map: true when handled (`result` holds the answer); unhandled messages get
+    // default window processing.
+    virtual bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    virtual ~CUxListBoxBase();
+    virtual WNDPROC GetWindowProc() const;
+    // Called after the window's last message (WM_NCDESTROY); the handle is already forgotten.
+    virtual void OnFinalMessage(HWND window);
+    // Asked for every row at each layout; `record.itemHeight` holds the row's current height and
+    // keeps it unless changed.
+    virtual void MeasureItem(MEASUREITEMSTRUCT& record);
+    // Draws one row into record.hDC at record.rcItem.
+    virtual void DrawItem(const DRAWITEMSTRUCT& record);
+
+    // Creates the window (class style with double clicks, child with a vertical scroll bar, no
+    // text, empty rectangle: a "realwnd" element or the owner places it). Null on failure or when
+    // the window already exists.
+    HWND Create(HWND parent, int controlId);
+    HWND GetHwnd() const { return window_; }
+
+    // The colour behind and below the rows (default RGB(0xFB, 0xFB, 0xFD)).
+    void SetBackgroundColor(COLORREF color);
+    COLORREF GetBackgroundColor() const { return background_; }
+
+    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    int GetSelectedIndex() const { return selected_; }
+    // The scroll offset: 0 or negative (minus the scroll position).
+    int GetScrollOffset() const { return offset_; }
+    bool IsRedrawEnabled() const { return redrawEnabled_; }
+    // The row's rectangle, or false for an index outside the item array.
+    bool GetItemRect(int index, RECT& rect) const;
+
+    // The window class style, window style and the off-screen background of a new list.
+    static constexpr UINT kClassStyle = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    static constexpr DWORD kWindowStyle = 0x42200060;  // WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | 0x60
+
+protected:
+    void SetMsgHandled(bool handled) { handled_ = handled; }
+    bool IsMsgHandled() const { return handled_; }
+
+    bool IsValidIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < items_.size(); }
+    int ControlId() const;
+    // Sends a notification record (its header filled here) to the parent; 0 without a parent.
+    LRESULT SendNotify(NMHDR& header, UINT code);
+    SIZE ClientSize() const;
+    bool HasScrollBar() const;
+
+    // Lays the rows out now when the layout is out of date and the client area is not empty.
+    void Layout();
+    // With redraw on: lay out and paint every row at once; with it off: only mark both out of date.
+    void RelayoutAndRepaint();
+    // Paints every visible row into the off-screen bitmap (when the paint-all flag asks for it) and
+    // copies it to `target`, or to the window when null. Deferred while redraw is off.
+    void PaintAllRows(HDC target);
+    // Paints one row and copies it to the window; falls back to a full paint when the off-screen
+    // bitmap or the layout is out of date.
+    void PaintRow(int index);
+    // Scrolls to a position of the scroll bar: bar, offset, layout and painting.
+    void ScrollTo(int position);
+    // The first row whose rectangle holds the point (the layout brought up to date first), or -1.
+    int ItemFromPoint(int x, int y);
+
+    HWND window_ = nullptr;
+    std::vector<Item> items_;
+    int selected_ = -1;
+    int offset_ = 0;
+    bool layoutDirty_ = true;
+    bool paintAll_ = true;
+    int columnWidth_ = -1;
+    bool redrawEnabled_ = true;
+    COLORREF background_ = RGB(0xFB, 0xFB, 0xFD);
+    base::MemoryCanvas offscreen_;
+    bool handled_ = false;
+    // A layout is running (a WM_SIZE it causes must not start another one or paint).
+    bool inLayout_ = false;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static const wchar_t* RegisterWindowClass();
+    void DestroyDetached();
+
+    LRESULT OnInsertString(WPARAM index, LPARAM text, bool append);
+    LRESULT OnDeleteString(WPARAM index);
+    void OnPaint();
+    void OnMouseWheel(WPARAM wParam);
+    void OnVScroll(WPARAM wParam);
+    void OnEnsureVisible(WPARAM index);
+    void EnsureOffscreen(SIZE client);
+    void ApplyScrollPlan(int contentHeight, SIZE client);
+};
+
+// Rows drawn from an element-tree template: the owner fills the template for a row (ListFillRow)
+// just before it is drawn; the mouse is routed to the elements of the row under it. T is the
+// final list class.
+template <class T>
+class CUxListBoxImpl : public CUxListBoxBase {
+public:
+    CUxListBoxImpl();
+    ~CUxListBoxImpl() override;
+
+    bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    WNDPROC GetWindowProc() const override { return CUxListBoxBase::GetWindowProc(); }
+    void OnFinalMessage(HWND window) override { CUxListBoxBase::OnFinalMessage(window); }
+    // The fixed row height when set, else the owner's answer to ListMeasureRow.
+    void MeasureItem(MEASUREITEMSTRUCT& record) override;
+    // Fills the template for the row unless it holds that row already, renders it into the row
+    // bitmap and copies it into place.
+    void DrawItem(const DRAWITEMSTRUCT& record) override;
+    // The release of the left button: a click (ListClick, or the element's link) when it happens
+    // over the element it was pressed on, in the same row.
+    virtual void OnLeftButtonUp(WPARAM keys, int x, int y);
+
+    // Creates the window, gives the template the window and creates the tooltip.
+    HWND Create(HWND parent, int controlId);
+
+    // The row template from XML resource `id` (type "xml", the skin folder first).
+    bool LoadTemplateResource(unsigned id);
+    // The row template from UTF-8 text whose root is "listitem"; its "height" sets the template's
+    // height. False (and no template) when the text does not parse or the root differs.
+    bool LoadTemplate(std::string_view utf8);
+    bool IsTemplateLoaded() const { return templateLoaded_; }
+    CUxDialog& GetTemplate() { return template_; }
+
+    void SetFocusOnClick(bool focus) { focusOnClick_ = focus; }
+    // Every row this high (without asking the owner); 0 or less asks the owner again.
+    void SetFixedRowHeight(int height);
+    int GetFixedRowHeight() const { return fixedRowHeight_; }
+
+    // Changes to the template's elements, found by id (false when there is none).
+    bool SetElementText(int id, const std::wstring& text);
+    bool SetElementAttribute(int id, std::string_view name, std::string_view utf8Value);
+    bool SetElementAttributeW(int id, std::string_view name, const std::wstring& value);
+    // The colour written as "RRGGBB".
+    bool SetElementColor(int id, std::string_view name, COLORREF color);
+    bool ShowElement(int id, bool show);
+
+    // Repaints one row (-1 or an index outside the array does nothing); with `forgetTemplate` the
+    // owner is asked to fill it again.
+    void RedrawRow(int index, bool forgetTemplate);
+    // Lays out and repaints every row, asking the owner for each again.
+    void RedrawAll();
+    // Finds the hovered row and element again at the last mouse position (after the rows moved).
+    void RefreshHover();
+    // Replaces the rows by `count` empty ones with a single repaint afterwards.
+    void ResetRows(int count);
+
+    int GetHoverRow() const { return hoverRow_; }
+    int GetPushedRow() const { return pushedRow_; }
+    // The row whose content the template holds now, or -1.
+    int GetTemplateRow() const { return templateRow_; }
+    UINT GetHoverElement() const { return hoverElement_; }
+    UINT GetPushedElement() const { return pushedElement_; }
+    HWND GetTooltip() const { return tooltip_; }
+    SIZE GetRowBitmapSize() const { return SIZE{rowCanvas_.Width(), rowCanvas_.Height()}; }
+
+protected:
+    // Which button pressed the pushed element.
+    enum class PushButton { None, Left, Right };
+
+    // Mouse routing shared with the right button.
+    void OnMouseMove(WPARAM keys, int x, int y);
+    void OnMouseLeave();
+    // Focus, selection and the element under the point; null when none (or disabled).
+    CUxWindow* PressRow(int x, int y, int& row, POINT& inRow);
+    void OnLeftButtonDown(WPARAM keys, int x, int y);
+    void OnLeftButtonDoubleClick(WPARAM keys, int x, int y);
+    void OnSize();
+    bool OnSetCursor(LPARAM lParam);
+    void OnCaptureChanged(HWND gainer);
+    // Clears a press without a click (capture lost, rows replaced).
+    void CancelPush();
+
+    // Sends ListFillRow for the row and sets the template's height; the template then holds it.
+    void FillTemplate(int row);
+    // The template filled for the row and laid out at the row's size.
+    void PrepareTemplate(int row);
+    // The element of row `row` under the client point, with the point made row-relative.
+    CUxWindow* HitTestRow(int row, int x, int y, POINT& inRow);
+    void SelectRow(int row);
+    void UpdateTip(const std::wstring& text);
+    void RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam);
+    // The row bitmap at least this large (recreated black when it grows).
+    void GrowRowBitmap(int width, int height);
+    void RecreateRowBitmap();
+    void NotifyClick(UINT code, int row, int elementId);
+    static CUxWindow* FindElement(UINT handle);
+
+    CUxDialog template_;
+    bool templateLoaded_ = false;
+    bool templatePlaced_ = false;
+    HWND tooltip_ = nullptr;
+    std::wstring tipText_;
+    base::MemoryCanvas rowCanvas_;
+    int largestRowHeight_ = 0;
+    UINT hoverElement_ = 0;
+    UINT pushedElement_ = 0;
+    bool tracking_ = false;
+    int hoverRow_ = -1;
+    int pushedRow_ = -1;
+    int templateRow_ = -1;
+    int fixedRowHeight_ = -1;
+    bool captured_ = false;
+    bool focusOnClick_ = true;
+    WPARAM lastKeys_ = 0;
+    int lastX_ = -1;
+    int lastY_ = -1;
+    bool hasLastPosition_ = false;
+    PushButton pushedBy_ = PushButton::None;
+    bool inSize_ = false;
+};
+
+class CUxListBox : public CUxListBoxImpl<CUxListBox> {
+public:
+    ~CUxListBox() override = default;
+};
+
+// The main window's lists: the right button reports ListRightClick, and a reset can keep the
+// scroll position (or stay at the end).
+class CUxNetMonitorListBox : public CUxListBox {
+public:
+    ~CUxNetMonitorListBox() override = default;
+
+    bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    // The release of the right button: ListRightClick when it happens over the element it was
+    // pressed on, in the same row.
+    virtual void OnRightButtonUp(WPARAM keys, int x, int y);
+
+    // As the base, and remembers the count for KeepScrollAfterReset.
+    void ResetRows(int count);
+    // After ResetRows: keeps the scroll position, or the end when the list was scrolled to the
+    // end, estimating the content as count * rowHeight until the next layout measures it.
+    void KeepScrollAfterReset(int rowHeight);
+
+    int GetLastScrollRequest() const { return lastScrollRequest_; }
+
+private:
+    void OnRightButtonDown(WPARAM keys, int x, int y);
+
+    int lastScrollRequest_ = -1;
+    int resetCount_ = 0;
+};
