@@ -1,5 +1,7 @@
 // "progress": the bar, its range kept in order, and the percentage drawn in two colours.
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <cwchar>
 
 #include "base/gdi_guards.h"
@@ -52,30 +54,51 @@ bool CUxProgress::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
     return handled;
 }
 
-double CUxProgress::NormalizeAndGetFraction() {
-    if (maximum_ == minimum_) return 0.0;
-    if (maximum_ < minimum_) {
-        const UINT swap = maximum_;
-        maximum_ = minimum_;
-        minimum_ = swap;
+UxProgressLayout LayOutProgress(const RECT& rect, UINT minimum, UINT maximum, UINT value, int positionSkinHeight) {
+    UxProgressLayout layout;
+    layout.minimum = minimum;
+    layout.maximum = maximum;
+    layout.value = value;
+    std::uint32_t span = 0;
+    std::uint32_t done = 0;
+    if (maximum != minimum) {
+        if (layout.maximum < layout.minimum) std::swap(layout.minimum, layout.maximum);
+        layout.value = std::clamp(layout.value, layout.minimum, layout.maximum);
+        span = layout.maximum - layout.minimum;
+        done = layout.value - layout.minimum;
     }
-    if (value_ < minimum_) value_ = minimum_;
-    if (value_ > maximum_) value_ = maximum_;
-    return static_cast<double>(value_ - minimum_) / static_cast<double>(maximum_ - minimum_);
+    layout.percent = Scale(done, span, 100);
+
+    RECT bar = rect;
+    if (positionSkinHeight >= 0) {
+        const int inset = ((rect.bottom - rect.top) - positionSkinHeight) / 2;
+        bar.left += 2;
+        bar.right -= 2;
+        bar.top += inset;
+        bar.bottom -= inset;
+    } else {
+        ::InflateRect(&bar, -2, -2);
+    }
+    bar.right = bar.left + Scale(done, span, bar.right - bar.left);
+    if (bar.right > bar.left && bar.bottom > bar.top) layout.bar = bar;
+    return layout;
 }
 
 void CUxProgress::OnPaint(HDC dc) {
     if (!dc) return;
     UxDcPreparer prepared(dc, *this);
 
-    NormalizeAndGetFraction();
-    const std::uint32_t span = maximum_ - minimum_;  // 0 for an empty range
-    const std::uint32_t done = span ? value_ - minimum_ : 0;
+    const UxProgressLayout layout =
+        LayOutProgress(rect_, minimum_, maximum_, value_, positionSkin_ ? positionSkin_->GetSkinSize().cy : -1);
+    minimum_ = layout.minimum;
+    maximum_ = layout.maximum;
+    value_ = layout.value;
+    const RECT& bar = layout.bar;
+    const bool filled = !::IsRectEmpty(&bar);
 
     wchar_t percent[16] = L"";
-    if (showPercent_) std::swprintf(percent, 16, L"%d%%", Scale(done, span, 100));
+    if (showPercent_) std::swprintf(percent, 16, L"%d%%", layout.percent);
 
-    RECT bar = rect_;
     {
         base::UniquePen pen(::CreatePen(PS_SOLID, 1, kFramePen));
         base::SelectGuard selectedPen(dc, pen.Get());
@@ -92,28 +115,17 @@ void CUxProgress::OnPaint(HDC dc) {
             RECT text = rect_;
             ::DrawTextW(dc, percent, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         }
-
-        if (positionSkin_) {
-            const int inset = ((rect_.bottom - rect_.top) - positionSkin_->GetSkinSize().cy) / 2;
-            bar.left += 2;
-            bar.right -= 2;
-            bar.top += inset;
-            bar.bottom -= inset;
-            bar.right = bar.left + Scale(done, span, bar.right - bar.left);
-            if (bar.right > bar.left) positionSkin_->Draw(dc, bar, 0);
-        } else {
-            ::InflateRect(&bar, -2, -2);
-            bar.right = bar.left + Scale(done, span, bar.right - bar.left);
-            if (bar.right > bar.left && bar.bottom > bar.top) {
-                base::UniqueBrush fill(::CreateSolidBrush(kDrawnBar));
-                base::SelectGuard selectedBrush(dc, fill.Get());
-                ::RoundRect(dc, bar.left, bar.top, bar.right, bar.bottom, 2, 2);
-            }
+        if (filled && positionSkin_) {
+            positionSkin_->Draw(dc, bar, 0);
+        } else if (filled) {
+            base::UniqueBrush fill(::CreateSolidBrush(kDrawnBar));
+            base::SelectGuard selectedBrush(dc, fill.Get());
+            ::RoundRect(dc, bar.left, bar.top, bar.right, bar.bottom, 2, 2);
         }
         ::SetBkMode(dc, oldMode);
     }
 
-    if (showPercent_ && bar.right > bar.left && bar.bottom > bar.top) {
+    if (showPercent_ && filled) {
         // Over the filled part the text is drawn again in the background colour: the inverse look.
         base::SavedDc saved(dc);  // keeps the caller's clip region and text colour
         ::IntersectClipRect(dc, bar.left, bar.top, bar.right, bar.bottom);

@@ -85,10 +85,6 @@ public:
     UINT GetMaximum() const { return maximum_; }
     UINT GetValue() const { return value_; }
 
-    // Swaps a reversed range and clamps the value into it (both kept in the element); answers the
-    // filled fraction, 0 for an empty range.
-    double NormalizeAndGetFraction();
-
 protected:
     void OnPaint(HDC dc) override;
 
@@ -99,6 +95,19 @@ protected:
     CUxSkinBase* backgroundSkin_ = nullptr;  // owned by the skin pool
     CUxSkinBase* positionSkin_ = nullptr;
 };
+
+// Where a progress bar's parts go: the range in order (a reversed one swapped), the value clamped
+// into it (an empty range leaves both alone and shows 0 %), the truncated percentage and the
+// filled rectangle inside `rect`. Pure, so the arithmetic is tested apart from the drawing.
+struct UxProgressLayout {
+    UINT minimum = 0;
+    UINT maximum = 0;
+    UINT value = 0;
+    int percent = 0;
+    RECT bar{0, 0, 0, 0};  // empty when nothing is filled
+};
+// `positionSkinHeight` is the position skin's height, or negative when the bar is drawn without one.
+UxProgressLayout LayOutProgress(const RECT& rect, UINT minimum, UINT maximum, UINT value, int positionSkinHeight);
 
 // "realwnd": stands for the host window's native child whose control id is the element's id;
 // keeps that window on the element's rectangle and shows or hides it with the element.
