@@ -364,10 +364,11 @@ bool CUxTabCtrl::IsChangeVetoed(int newIndex) const {
 
 bool CUxTabCtrl::SetCurSel(int index) {
     if (IsChangeVetoed(index)) return false;
-    if (index == selected_) return true;
+    // The range comes first: with no pages even the default selection 0 names nothing.
     if (index < 0 || index >= static_cast<int>(pages_.size())) return false;
     CUxTab* page = pages_[static_cast<std::size_t>(index)].get();
     if (page->IsTabHidden()) return false;
+    if (index == selected_) return true;
 
     RequestHeaderRedraw(selected_);
     RequestHeaderRedraw(index);
