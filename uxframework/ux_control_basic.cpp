@@ -201,16 +201,29 @@ void CUxMemoryImage::OnPaint(HDC dc) {
     UINT height = 0;
     if (gp::GdipGetImageWidth(image_, &width) != Gdiplus::Ok || gp::GdipGetImageHeight(image_, &height) != Gdiplus::Ok)
         return;
-    Gdiplus::GpGraphics* graphics = nullptr;
-    if (gp::GdipCreateFromHDC(dc, &graphics) != Gdiplus::Ok || !graphics) return;
+    struct Graphics {
+        Gdiplus::GpGraphics* graphics = nullptr;
+        Gdiplus::GpImageAttributes* attributes = nullptr;
+        ~Graphics() {
+            if (attributes) gp::GdipDisposeImageAttributes(attributes);
+            if (graphics) gp::GdipDeleteGraphics(graphics);
+        }
+    } g;
+    if (gp::GdipCreateFromHDC(dc, &g.graphics) != Gdiplus::Ok || !g.graphics) return;
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
+    int targetWidth = w;
+    int targetHeight = h;
     if (autoSize_ == 1) {
-        gp::GdipDrawImageRectRectI(graphics, image_, rect_.left, rect_.top, rect_.right - rect_.left,
-                                   rect_.bottom - rect_.top, 0, 0, w, h, Gdiplus::UnitPixel, nullptr, nullptr, nullptr);
-    } else {
-        gp::GdipDrawImageRectRectI(graphics, image_, rect_.left, rect_.top, w, h, 0, 0, w, h, Gdiplus::UnitPixel,
-                                   nullptr, nullptr, nullptr);
+        targetWidth = rect_.right - rect_.left;
+        targetHeight = rect_.bottom - rect_.top;
+        // Stretching samples past the picture's edges; mirroring them there keeps the edges from
+        // fading into transparency.
+        gp::GdipSetPixelOffsetMode(g.graphics, Gdiplus::PixelOffsetModeHalf);
+        if (gp::GdipCreateImageAttributes(&g.attributes) == Gdiplus::Ok) {
+            gp::GdipSetImageAttributesWrapMode(g.attributes, Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+        }
     }
-    gp::GdipDeleteGraphics(graphics);
+    gp::GdipDrawImageRectRectI(g.graphics, image_, rect_.left, rect_.top, targetWidth, targetHeight, 0, 0, w, h,
+                               Gdiplus::UnitPixel, g.attributes, nullptr, nullptr);
 }
