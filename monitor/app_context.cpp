@@ -66,3 +66,13 @@ int CAppContext::GetFileInfo(const std::wstring& path, FileInfoRecord& record) {
     fileInfoCache_.emplace(path, record);
     return 0;
 }
+
+HICON CAppContext::FindSmallFileIcon(const std::wstring& path) const {
+    const auto found = smallFileIcons_.find(path);
+    return found == smallFileIcons_.end() ? nullptr : found->second.Get();
+}
+
+HICON CAppContext::StoreSmallFileIcon(const std::wstring& path, base::UniqueIcon icon) {
+    const auto result = smallFileIcons_.emplace(path, std::move(icon));
+    return result.first->second.Get();
+}

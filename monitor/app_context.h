@@ -1,5 +1,5 @@
 // CAppContext: the process-wide application context (host install folder, file-information provider
-// and its cache, default row icon).
+// and its cache, default row icon, small file-icon cache).
 #pragma once
 
 #include <windows.h>
@@ -40,10 +40,16 @@ public:
     // again next time.
     int GetFileInfo(const std::wstring& path, FileInfoRecord& record);
 
+    // Small shell icons of files by exact path, kept until the process ends (GetFileSmallIcon).
+    HICON FindSmallFileIcon(const std::wstring& path) const;
+    // Keeps the icon under path (replacing nothing already there) and returns the icon kept.
+    HICON StoreSmallFileIcon(const std::wstring& path, base::UniqueIcon icon);
+
 private:
     std::wstring installPath_;
     CProcessLibLoader library_;
     IHostFileInfoProvider* provider_ = nullptr;  // lives in the library; never deleted by us
     std::unordered_map<std::wstring, FileInfoRecord> fileInfoCache_;
     base::UniqueIcon defaultIcon_;
+    std::unordered_map<std::wstring, base::UniqueIcon> smallFileIcons_;
 };

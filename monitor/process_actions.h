@@ -1,0 +1,71 @@
+// Process actions shared by the process list, the window list and the one-click speed-up:
+// terminating a process by id, the texts of the confirmations, and the seams through which the
+// actions ask the user and hand paths to the shell.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+class CDebugLog;
+
+// Asks the user a question or shows a warning. The answer is the id of the button chosen (IDOK,
+// IDCANCEL, IDYES, IDNO, ...); anything else (a closed box, nothing shown) counts as a refusal.
+class IUserPrompt {
+public:
+    virtual ~IUserPrompt() = default;
+    virtual int Ask(const std::wstring& text, const std::wstring& caption, UINT style) = 0;
+};
+
+// The program's skinned message box, centred on the active window.
+IUserPrompt& MessageBoxPrompt();
+
+// What the process actions hand to the shell. Parameters are built by the actions; the shell only
+// runs them.
+class IShellLauncher {
+public:
+    virtual ~IShellLauncher() = default;
+    // ShellExecuteW with no owner, the verb, the file, the parameter text, no folder and SW_SHOW.
+    virtual void Execute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters) = 0;
+    // The file's property sheet (the "properties" verb through the shell's item menu).
+    virtual void ShowProperties(const std::wstring& path) = 0;
+};
+
+// The real shell.
+IShellLauncher& SystemShell();
+
+// A string-table text with its arguments put in, in order: each "%s", "%d", "%i" or "%u" takes the
+// next argument's text, and "%%" is one "%". Any other "%" stays as written, and a conversion without
+// an argument left becomes empty. String tables can be replaced by files in the skin folder, so their
+// texts are never used as printf formats.
+std::wstring FormatTableText(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
+
+// The text of a string-table id with its arguments put in (FormatTableText); empty when the table
+// has no such id.
+std::wstring FormatTableString(int id, std::initializer_list<std::wstring_view> arguments = {});
+
+// A name as the confirmations show it: whole below 62 characters, else its first 61 followed by "...".
+std::wstring ShortNameForMessage(const std::wstring& name);
+
+// The caption of every confirmation: the product title (string 7).
+std::wstring ConfirmationCaption();
+
+// Terminates a process. When it cannot be opened, the debug privilege is enabled and the open is
+// tried once more. Refusals go to the log ("Open Process %s failed again.ErrorCode:%d",
+// "TerminateProcess %s failed.ErrorCode:%d"), labelled with name (which may be empty); nothing is
+// shown to the user. True when the process was told to end.
+bool TerminateById(uint32_t processId, const std::wstring& name);
+bool TerminateById(uint32_t processId, const std::wstring& name, CDebugLog& log);
+
+// The shell parameter that opens a folder window with the file selected: /select,"<path>".
+std::wstring SelectInFolderParameter(const std::wstring& path);
+
+// Opens the folder of an existing file in the file manager with the file selected. Does nothing
+// when the file does not exist or the text cannot be a path (a path never contains a quote).
+void OpenContainingFolder(const std::wstring& path, IShellLauncher& shell = SystemShell());
+
+// Shows the property sheet of an existing file; does nothing when there is no such file.
+void ShowFileProperties(const std::wstring& path, IShellLauncher& shell = SystemShell());

@@ -1,0 +1,56 @@
+// CWow64Guard: turns the file-system redirection of a 32-bit process on a 64-bit system off and on
+// again around one process action, so that paths in the system folder name the real files.
+#pragma once
+
+#include <windows.h>
+
+#include "base/handle.h"
+
+class CWow64Guard {
+public:
+    CWow64Guard() = default;
+    // Turns the redirection back on if it was left off.
+    ~CWow64Guard();
+    CWow64Guard(const CWow64Guard&) = delete;
+    CWow64Guard& operator=(const CWow64Guard&) = delete;
+
+    // Looks the three functions up in "Kernel32.dll"; true only when all of them exist.
+    bool Init();
+    // Whether this process runs under Wow64; false when the function is missing.
+    bool IsWow64() const;
+    // Turns the redirection off: true when it is off now (also when it already was).
+    bool Disable();
+    // Turns it back on: true when it is on now (also when it was never turned off).
+    bool Revert();
+
+    bool IsDisabled() const noexcept { return disabled_; }
+
+private:
+    using DisableFunction = BOOL(WINAPI*)(PVOID*);
+    using RevertFunction = BOOL(WINAPI*)(PVOID);
+    using IsWow64Function = BOOL(WINAPI*)(HANDLE, PBOOL);
+
+    base::UniqueModule kernel_;
+    DisableFunction disable_ = nullptr;
+    RevertFunction revert_ = nullptr;
+    IsWow64Function isWow64_ = nullptr;
+    PVOID savedValue_ = nullptr;
+    bool disabled_ = false;
+};
+
+// Keeps the redirection off for one action when the program runs under Wow64; does nothing
+// otherwise.
+class CWow64RedirectionScope {
+public:
+    CWow64RedirectionScope(CWow64Guard& guard, bool underWow64) : guard_(underWow64 ? &guard : nullptr) {
+        if (guard_) guard_->Disable();
+    }
+    ~CWow64RedirectionScope() {
+        if (guard_) guard_->Revert();
+    }
+    CWow64RedirectionScope(const CWow64RedirectionScope&) = delete;
+    CWow64RedirectionScope& operator=(const CWow64RedirectionScope&) = delete;
+
+private:
+    CWow64Guard* guard_;
+};
