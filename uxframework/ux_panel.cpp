@@ -41,9 +41,7 @@ const ChildKind kChildKinds[] = {
     {"iconfrommodule", &Make<CUxDrawFileIcon>},
 };
 
-POINT PointOf(LPARAM lParam) {
-    return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-}
+POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
 }  // namespace
 

@@ -54,9 +54,7 @@ namespace {
 
 CUxSkinBase* SkinNamed(const std::string& name) { return name.empty() ? nullptr : UxSkinPool::Get(name); }
 
-POINT PointOf(LPARAM lParam) {
-    return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-}
+POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
 }  // namespace
 

@@ -30,19 +30,20 @@ using container_test::LoadRoot;
 using container_test::LoadXml;
 using container_test::MakeTree;
 using container_test::Place;
-using container_test::Rect;
 using container_test::RecordingHost;
+using container_test::Rect;
 using container_test::SameRect;
 
 class ContainerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(UxStylePool::LoadFromXml("<style>"
-                                             "<class name=\"pad\" x-margin=\"5\" y-margin=\"3\"/>"
-                                             "<class name=\"red\" crbg=\"FF0000\"/>"
-                                             "<class name=\"blue\" crbg=\"0000FF\"/>"
-                                             "<class name=\"page\" crbg=\"FFFFFF\" crtext=\"00AA00\"/>"
-                                             "</style>"));
+        ASSERT_TRUE(
+            UxStylePool::LoadFromXml("<style>"
+                                     "<class name=\"pad\" x-margin=\"5\" y-margin=\"3\"/>"
+                                     "<class name=\"red\" crbg=\"FF0000\"/>"
+                                     "<class name=\"blue\" crbg=\"0000FF\"/>"
+                                     "<class name=\"page\" crbg=\"FFFFFF\" crtext=\"00AA00\"/>"
+                                     "</style>"));
     }
     void TearDown() override {
         if (!UxStylePool::Load(101)) UxStylePool::LoadFromXml("<style/>");
@@ -58,9 +59,9 @@ protected:
 // ------------------------------------------------------------------------------ the factory
 
 TEST(ChildFactory, EveryLayoutTagMakesItsOwnClassAndNothingElseMakesAnything) {
-    const char* const kTags[] = {"dlg",  "dlgfile", "text",  "button", "img",      "progress",
-                                 "imgbtn", "realwnd", "hr",    "check",  "icon",     "tabctrl",
-                                 "radio", "richtext", "link",  "memimage", "imglisth", "iconfrommodule"};
+    const char* const kTags[] = {"dlg",    "dlgfile",  "text", "button",   "img",      "progress",
+                                 "imgbtn", "realwnd",  "hr",   "check",    "icon",     "tabctrl",
+                                 "radio",  "richtext", "link", "memimage", "imglisth", "iconfrommodule"};
     for (const char* tag : kTags) {
         std::unique_ptr<CUxWindow> child = CUxPanel::CreateChild(tag);
         ASSERT_NE(child, nullptr) << tag;
@@ -249,13 +250,13 @@ TEST_F(ContainerTest, HitTestingAsksLaterAndFloatingChildrenFirstAndSkipsHiddenA
         int id;  // -1: the dialog itself, 0: nothing
     };
     const Case kCases[] = {
-        {15, 15, 1},   {40, 40, 2},   {79, 79, 2},  {80, 80, -1},   // the later child wins the overlap
-        {120, 120, 3}, {155, 155, 4},                               // floating first, although earlier
+        {15, 15, 1},    {40, 40, 2},   {79, 79, 2}, {80, 80, -1},   // the later child wins the overlap
+        {120, 120, 3},  {155, 155, 4},                              // floating first, although earlier
         {20, 120, -1},                                              // transparent: the dialog under it
         {20, 170, -1},                                              // hidden: the dialog
         {130, 20, 7},                                               // onlydrawchild keeps the mouse
-        {125, 80, 10}, {170, 80, 9},                                // into a nested dialog
-        {199, 199, -1}, {200, 100, 0}, {-1, 5, 0}, {250, 250, 0},   // the right edge is outside
+        {125, 80, 10},  {170, 80, 9},                               // into a nested dialog
+        {199, 199, -1}, {200, 100, 0}, {-1, 5, 0},  {250, 250, 0},  // the right edge is outside
     };
     for (const Case& c : kCases) {
         const UINT hit = tree->HitTest(c.x, c.y, TRUE);
@@ -330,14 +331,14 @@ TEST_F(ContainerTest, NativeWindowsFollowTheVisibilityOfTheirWholeAncestry) {
     auto tree = std::make_unique<CUxDialog>();
     tree->SetContainer(host.Window());
     LoadRoot(*tree,
-            "<dlg>"
-            "<dlg id=\"1\" pos=\"0,0,100,60\"><dlg id=\"2\" pos=\"0,0,-0,-0\">"
-            "<realwnd id=\"501\" pos=\"5,5,50,50\"/></dlg></dlg>"
-            "<realwnd id=\"502\" show=\"0\" pos=\"120,5,160,50\"/>"
-            "<tabctrl id=\"3\" pos=\"0,60,-0,-0\" tabwidth=\"30\" tabheight=\"20\">"
-            "<tab title=\"a\"><realwnd id=\"503\" pos=\"0,0,-0,-0\"/></tab>"
-            "<tab title=\"b\"><realwnd id=\"504\" pos=\"0,0,-0,-0\"/></tab></tabctrl>"
-            "</dlg>");
+             "<dlg>"
+             "<dlg id=\"1\" pos=\"0,0,100,60\"><dlg id=\"2\" pos=\"0,0,-0,-0\">"
+             "<realwnd id=\"501\" pos=\"5,5,50,50\"/></dlg></dlg>"
+             "<realwnd id=\"502\" show=\"0\" pos=\"120,5,160,50\"/>"
+             "<tabctrl id=\"3\" pos=\"0,60,-0,-0\" tabwidth=\"30\" tabheight=\"20\">"
+             "<tab title=\"a\"><realwnd id=\"503\" pos=\"0,0,-0,-0\"/></tab>"
+             "<tab title=\"b\"><realwnd id=\"504\" pos=\"0,0,-0,-0\"/></tab></tabctrl>"
+             "</dlg>");
     Place(*tree, 0, 0, 400, 300);
 
     // The host's own popup is never shown, so the child's own style bit is what tells.
@@ -426,9 +427,9 @@ TEST_F(DialogFileTest, TheFilesRootBecomesTheOnlyChildAndFailuresLeaveTheDialogE
         bool result;
     };
     const Case kCases[] = {
-        {"<dlgfile/>", false},             // no src
-        {"<dlgfile src=\"\"/>", false},    // empty src
-        {"<dlgfile src=\"7999\"/>", true},  // no such resource: empty, but not a failure
+        {"<dlgfile/>", false},               // no src
+        {"<dlgfile src=\"\"/>", false},      // empty src
+        {"<dlgfile src=\"7999\"/>", true},   // no such resource: empty, but not a failure
         {"<dlgfile src=\"7003\"/>", false},  // does not parse
     };
     for (const Case& c : kCases) {

@@ -22,19 +22,20 @@ using container_test::LoadRoot;
 using container_test::LoadXml;
 using container_test::MakeTree;
 using container_test::Place;
-using container_test::Rect;
 using container_test::RecordingHost;
+using container_test::Rect;
 using container_test::SameRect;
 
 class TabTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(UxStylePool::LoadFromXml("<style>"
-                                             "<class name=\"pad\" x-margin=\"4\" y-margin=\"2\"/>"
-                                             "<class name=\"titles\" crtext=\"0000FF\" crhover=\"00AA00\"/>"
-                                             "<class name=\"red\" crbg=\"FF0000\"/>"
-                                             "<class name=\"blue\" crbg=\"0000FF\"/>"
-                                             "</style>"));
+        ASSERT_TRUE(
+            UxStylePool::LoadFromXml("<style>"
+                                     "<class name=\"pad\" x-margin=\"4\" y-margin=\"2\"/>"
+                                     "<class name=\"titles\" crtext=\"0000FF\" crhover=\"00AA00\"/>"
+                                     "<class name=\"red\" crbg=\"FF0000\"/>"
+                                     "<class name=\"blue\" crbg=\"0000FF\"/>"
+                                     "</style>"));
         // Header states show as the flat colours of a drawn button: normal grey, hover cyan,
         // selected (pressed) yellow.
         ASSERT_TRUE(UxSkinPool::LoadFromXml(
@@ -134,14 +135,10 @@ TEST_F(TabTest, TheSelectionIsRepairedToAShownTabAndOnlyThatPageIsShown) {
         int expected;
     };
     const Case kCases[] = {
-        {"vvh", "2", 0},     // the third page is hidden: the first shown one instead
+        {"vvh", "2", 0},      // the third page is hidden: the first shown one instead
         {"hvv", nullptr, 1},  // no cursel and a hidden first tab
-        {"hvv", "0", 1},
-        {"hvv", "2", 2},
-        {"vvv", "1", 1},
-        {"vhv", "7", 0},      // out of range
-        {"vv", "-1", 0},
-        {"hh", "0", 0},       // nothing to move to
+        {"hvv", "0", 1},     {"hvv", "2", 2}, {"vvv", "1", 1}, {"vhv", "7", 0},  // out of range
+        {"vv", "-1", 0},     {"hh", "0", 0},                                     // nothing to move to
     };
     for (const Case& c : kCases) {
         std::string xml = "<tabctrl";
@@ -175,8 +172,8 @@ TEST_F(TabTest, HeadersSkipHiddenTabsAndTakeTheirSizeFromTheSkinUnlessGiven) {
     EXPECT_FALSE(tabs->GetTabRect(-1, header));
     EXPECT_TRUE(SameRect(tabs->GetPageRect(), Rect(14, 39, 306, 208))) << "below headers and frame offset, margins";
 
-    auto given = MakeTree<CUxTabCtrl>(
-        "<tabctrl tabskin=\"sized\" tabwidth=\"50\" tabalign=\"left\"><tab/><tab/></tabctrl>");
+    auto given =
+        MakeTree<CUxTabCtrl>("<tabctrl tabskin=\"sized\" tabwidth=\"50\" tabalign=\"left\"><tab/><tab/></tabctrl>");
     Place(*given, 0, 0, 300, 200);
     EXPECT_EQ(given->GetTabSize().cx, 50);
     EXPECT_EQ(given->GetTabSize().cy, 24);
@@ -197,10 +194,10 @@ protected:
         tabs_->SetContainer(host_.Window());
         // Headers: a 0-50, (b hidden), c 50-100, d 100-150.
         LoadRoot(*tabs_,
-                "<tabctrl id=\"40\" tabwidth=\"50\" tabheight=\"20\">"
-                "<tab title=\"a\"><text id=\"41\" pos=\"10,10,30,30\"/></tab>"
-                "<tab title=\"b\" hide=\"1\"/>"
-                "<tab title=\"c\"/><tab title=\"d\"/></tabctrl>");
+                 "<tabctrl id=\"40\" tabwidth=\"50\" tabheight=\"20\">"
+                 "<tab title=\"a\"><text id=\"41\" pos=\"10,10,30,30\"/></tab>"
+                 "<tab title=\"b\" hide=\"1\"/>"
+                 "<tab title=\"c\"/><tab title=\"d\"/></tabctrl>");
         Place(*tabs_, 0, 0, 300, 200);
         host_.Clear();
     }
@@ -341,12 +338,12 @@ TEST_F(TabTest, HeadersPaintWithTheirStatesSplittersFrameAndOnlyTheSelectedPage)
     tabs->SetContainer(host.Window());
     // Headers: a 0-50, (hidden x), b 60-110, c 120-170, splitters in the 10-pixel gaps.
     LoadRoot(*tabs,
-            "<tabctrl class=\"titles\" tabskin=\"tabhead\" frameskin=\"frame\" splitterskin=\"split\" "
-            "tabwidth=\"50\" tabheight=\"20\" tabspacing=\"10\">"
-            "<tab title=\"MMMM\"><text class=\"red\" pos=\"10,10,30,30\"/></tab>"
-            "<tab title=\"hidden\" hide=\"1\"/>"
-            "<tab title=\"MMMM\"><text class=\"blue\" pos=\"10,10,30,30\"/></tab>"
-            "<tab title=\"MMMM\"/></tabctrl>");
+             "<tabctrl class=\"titles\" tabskin=\"tabhead\" frameskin=\"frame\" splitterskin=\"split\" "
+             "tabwidth=\"50\" tabheight=\"20\" tabspacing=\"10\">"
+             "<tab title=\"MMMM\"><text class=\"red\" pos=\"10,10,30,30\"/></tab>"
+             "<tab title=\"hidden\" hide=\"1\"/>"
+             "<tab title=\"MMMM\"><text class=\"blue\" pos=\"10,10,30,30\"/></tab>"
+             "<tab title=\"MMMM\"/></tabctrl>");
     Place(*tabs, 0, 0, 200, 120);
     CUxWindow::SendElementMessage(tabs.get(), WM_MOUSEMOVE, 0, At(125, 5));
     ASSERT_EQ(tabs->GetHoveredTab(), 3);
