@@ -106,16 +106,10 @@ int ListEnsureVisibleOffset(int offset, int rowTop, int rowBottom, int clientHei
     return Saturate(std::min<std::int64_t>(result, 0));
 }
 
-std::optional<ListScrollState> ListKeepScrollState(const ListScrollState& current, int rowCount, int rowHeight,
-                                                   int clientHeight) {
-    if (current.max == 0 || current.page == 0 || rowHeight <= 0) return std::nullopt;
-    const int estimated = Saturate(static_cast<std::int64_t>(std::max(0, rowCount)) * rowHeight);
-    const bool atEnd = (current.max - current.pos - rowHeight) / current.page == 0;
-    const int position = atEnd ? estimated - clientHeight : current.pos;
-    ListScrollState state;
-    state.min = 0;
-    state.max = estimated + clientHeight / 4;
-    state.page = clientHeight;
-    state.pos = position + clientHeight / 4;
-    return state;
+std::optional<ListKeptScroll> ListKeepScroll(const ListScrollState& current, int rowHeight) {
+    if (current.max == 0 || current.page <= 0) return std::nullopt;
+    ListKeptScroll kept;
+    kept.atEnd = (static_cast<std::int64_t>(current.max) - current.pos - std::max(0, rowHeight)) / current.page == 0;
+    kept.position = current.pos;
+    return kept;
 }

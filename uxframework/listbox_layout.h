@@ -68,9 +68,11 @@ std::optional<int> ListScrollRequestPosition(const ListScrollState& state, int r
 // are in client coordinates (the current offset included).
 int ListEnsureVisibleOffset(int offset, int rowTop, int rowBottom, int clientHeight);
 
-// The scroll state set after a reset so the list keeps its scroll position, or stays at the end
-// when it was at the end: the estimated content is rowCount * rowHeight, and the position is set a
-// quarter page further down so the line-up request that follows lands on it. No value when the
-// current bar has no range or page.
-std::optional<ListScrollState> ListKeepScrollState(const ListScrollState& current, int rowCount, int rowHeight,
-                                                   int clientHeight);
+// What a reset keeps of the scroll position: the end when the list was scrolled to the end (less
+// than one row from it: (maximum - position - rowHeight) / page is 0), else the position itself.
+// No value when the bar has no range or page (the list fitted).
+struct ListKeptScroll {
+    bool atEnd = false;
+    int position = 0;
+};
+std::optional<ListKeptScroll> ListKeepScroll(const ListScrollState& current, int rowHeight);

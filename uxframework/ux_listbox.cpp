@@ -81,6 +81,7 @@ void CUxNetMonitorListBox::ResetRows(int count) {
 
 void CUxNetMonitorListBox::KeepScrollAfterReset(int rowHeight) {
     if (!window_) return;
+    // The bar still shows the state from before the reset (a reset does not lay out).
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = SIF_ALL;
@@ -90,16 +91,10 @@ void CUxNetMonitorListBox::KeepScrollAfterReset(int rowHeight) {
     current.max = info.nMax;
     current.page = static_cast<int>(info.nPage);
     current.pos = info.nPos;
-    const std::optional<ListScrollState> state = ListKeepScrollState(current, resetCount_, rowHeight, ClientSize().cy);
-    if (!state) return;
-    SCROLLINFO next{};
-    next.cbSize = sizeof(next);
-    next.fMask = SIF_ALL;
-    next.nMin = state->min;
-    next.nMax = state->max;
-    next.nPage = static_cast<UINT>(std::max(0, state->page));
-    next.nPos = state->pos;
-    ::SetScrollInfo(window_, SB_VERT, &next, TRUE);
-    // The line-up moves back the quarter page added above and lays the rows out at that position.
-    ::SendMessageW(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0);
+    const std::optional<ListKeptScroll> kept = ListKeepScroll(current, rowHeight);
+    if (!kept) return;
+    // The layout measures the new rows and pulls an offset past the end back to the real end, so
+    // "at the end" holds whatever the rows' real heights are.
+    offset_ = kept->atEnd ? -0x3FFFFFFF : -kept->position;
+    RelayoutAndRepaint();
 }

@@ -261,11 +261,12 @@ public:
 
     // As the base, and remembers the count for KeepScrollAfterReset.
     void ResetRows(int count);
-    // After ResetRows: keeps the scroll position, or the end when the list was scrolled to the
-    // end, estimating the content as count * rowHeight until the next layout measures it.
+    // After ResetRows: keeps the scroll position, or the end when the list was less than a row of
+    // `rowHeight` pixels from the end.
     void KeepScrollAfterReset(int rowHeight);
 
     int GetLastScrollRequest() const { return lastScrollRequest_; }
+    int GetLastResetCount() const { return resetCount_; }
 
 private:
     void OnRightButtonDown(WPARAM keys, int x, int y);
