@@ -203,7 +203,9 @@ void CUxRichText::LayOutLink(PaintState& state, const TiXmlElement& link) {
 
     SIZE size{};
     {
-        base::SelectGuard font(state.dc, linkStyle_.font);
+        // Measured with the font the links are drawn in (the link class's, else the default code's),
+        // so the rectangle that is hit and repainted is the drawn one, even inside "b" or "i".
+        base::SelectGuard font(state.dc, linkStyle_.font ? linkStyle_.font : UxFontPool::GetFont(defaultFont_));
         ::GetTextExtentPoint32W(state.dc, placed.text.c_str(), ClampLength(placed.text.size()), &size);
     }
     // A link is never split: when it does not fit the rest of the line it starts the next one.
