@@ -40,9 +40,9 @@ struct ListScrollState {
 
 // What a layout does to the scroll bar and the offset.
 struct ListScrollPlan {
-    bool showBar = false;    // the content is taller than the client area
-    int offset = 0;          // the scroll offset to lay the rows out with (0 or negative)
-    ListScrollState state;   // the bar's state when showBar is set
+    bool showBar = false;   // the content is taller than the client area
+    int offset = 0;         // the scroll offset to lay the rows out with (0 or negative)
+    ListScrollState state;  // the bar's state when showBar is set
 };
 
 // With content taller than the client area the bar shows range 0..total with a page of the client

@@ -63,9 +63,8 @@ void CUxNetMonitorListBox::OnRightButtonUp(WPARAM keys, int x, int y) {
     element = FindElement(handle);
     if (!element || !IsValidIndex(row)) return;
     const RECT& rect = items_[static_cast<std::size_t>(row)].rect;
-    CUxWindow::SendElementMessage(
-        element, WM_RBUTTONUP, keys,
-        MAKELPARAM(static_cast<WORD>(x - rect.left), static_cast<WORD>(y - rect.top)));
+    CUxWindow::SendElementMessage(element, WM_RBUTTONUP, keys,
+                                  MAKELPARAM(static_cast<WORD>(x - rect.left), static_cast<WORD>(y - rect.top)));
     // A right click asks for the row's menu; it never follows a link.
     const int id = element->GetId();
     const HWND window = window_;
@@ -80,7 +79,7 @@ void CUxNetMonitorListBox::ResetRows(int count) {
 }
 
 void CUxNetMonitorListBox::KeepScrollAfterReset(int rowHeight) {
-    if (!window_) return;
+    if (!window_ || !HasScrollBar()) return;
     // The bar still shows the state from before the reset (a reset does not lay out).
     SCROLLINFO info{};
     info.cbSize = sizeof(info);

@@ -69,6 +69,18 @@ public:
     static constexpr DWORD kWindowStyle = 0x42200060;  // WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | 0x60
 
 protected:
+    // Sets a re-entrancy flag for a scope, and clears it however the scope ends.
+    class ScopedFlag {
+    public:
+        explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+        ~ScopedFlag() { flag_ = false; }
+        ScopedFlag(const ScopedFlag&) = delete;
+        ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+    private:
+        bool& flag_;
+    };
+
     void SetMsgHandled(bool handled) { handled_ = handled; }
     bool IsMsgHandled() const { return handled_; }
 
@@ -107,6 +119,10 @@ protected:
     bool handled_ = false;
     // A layout is running (a WM_SIZE it causes must not start another one or paint).
     bool inLayout_ = false;
+    // Rows are being painted; a repaint asked for meanwhile (by the owner while it fills a row)
+    // runs as another pass once this one ends.
+    bool inPaint_ = false;
+    bool repaintRequested_ = false;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -120,6 +136,9 @@ private:
     void OnVScroll(WPARAM wParam);
     void OnEnsureVisible(WPARAM index);
     void EnsureOffscreen(SIZE client);
+    // Fills the off-screen bitmap with the background and draws every row that shows.
+    void DrawVisibleRows(SIZE client);
+    DRAWITEMSTRUCT DrawRecord(std::size_t index) const;
     void ApplyScrollPlan(int contentHeight, SIZE client);
 };
 

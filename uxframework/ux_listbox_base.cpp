@@ -163,7 +163,7 @@ void CUxListBoxBase::Layout() {
     if (inLayout_) return;  // a WM_SIZE from the scroll bar appearing: the running layout finishes
     SIZE client = ClientSize();
     if (client.cx <= 0 || client.cy <= 0) return;
-    inLayout_ = true;
+    ScopedFlag layingOut(inLayout_);
 
     // Heights first (the owner may answer anything, even change the items: re-check the bounds).
     std::vector<int> heights;
@@ -192,7 +192,6 @@ void CUxListBoxBase::Layout() {
 
     layoutDirty_ = false;
     paintAll_ = true;
-    inLayout_ = false;
 }
 
 void CUxListBoxBase::ApplyScrollPlan(int contentHeight, SIZE client) {
@@ -206,7 +205,8 @@ void CUxListBoxBase::ApplyScrollPlan(int contentHeight, SIZE client) {
     }
     if (present) {
         ::SetScrollPos(window_, SB_VERT, 0, FALSE);
-        ::SetWindowLongPtrW(window_, GWL_STYLE, ::GetWindowLongPtrW(window_, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VSCROLL));
+        ::SetWindowLongPtrW(window_, GWL_STYLE,
+                            ::GetWindowLongPtrW(window_, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VSCROLL));
         ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                        SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -243,35 +243,27 @@ void CUxListBoxBase::PaintAllRows(HDC target) {
         paintAll_ = true;
         return;
     }
-    Layout();
-    const SIZE client = ClientSize();
-    if (client.cx <= 0 || client.cy <= 0) return;
-    EnsureOffscreen(client);
-    if (!offscreen_) return;
-
-    if (paintAll_) {
-        const RECT all{0, 0, client.cx, client.cy};
-        const COLORREF previous = ::SetBkColor(offscreen_.Dc(), background_);
-        ::ExtTextOutW(offscreen_.Dc(), 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
-        ::SetBkColor(offscreen_.Dc(), previous);
-        // Only rows inside the client area are drawn; the bound is re-read because the owner is
-        // asked for every row and may change the array meanwhile.
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            const Item& item = items_[i];
-            if (!ListRowVisible(item.rect, client.cy)) continue;
-            DRAWITEMSTRUCT record{};
-            record.CtlType = ODT_LISTBOX;
-            record.CtlID = static_cast<UINT>(ControlId());
-            record.itemID = static_cast<UINT>(i);
-            record.itemAction = ODA_DRAWENTIRE;
-            record.hwndItem = window_;
-            record.hDC = offscreen_.Dc();
-            record.rcItem = item.rect;
-            record.itemData = static_cast<ULONG_PTR>(static_cast<std::uint32_t>(item.data));
-            DrawItem(record);
-            if (!window_) return;
-        }
+    if (inPaint_) {
+        paintAll_ = true;
+        repaintRequested_ = true;
+        return;
+    }
+    ScopedFlag painting(inPaint_);
+    SIZE client{0, 0};
+    // A pass the owner disturbed (rows changed while it filled one) is followed by a clean one.
+    for (int pass = 0; pass < 3; ++pass) {
+        repaintRequested_ = false;
+        Layout();
+        client = ClientSize();
+        if (client.cx <= 0 || client.cy <= 0) return;
+        EnsureOffscreen(client);
+        if (!offscreen_) return;
+        if (!paintAll_) break;
+        DrawVisibleRows(client);
+        if (!window_) return;
         paintAll_ = false;
+        if (!repaintRequested_ && !layoutDirty_) break;
+        paintAll_ = true;
     }
 
     if (target) {
@@ -282,10 +274,43 @@ void CUxListBoxBase::PaintAllRows(HDC target) {
     }
 }
 
+void CUxListBoxBase::DrawVisibleRows(SIZE client) {
+    const RECT all{0, 0, client.cx, client.cy};
+    const COLORREF previous = ::SetBkColor(offscreen_.Dc(), background_);
+    ::ExtTextOutW(offscreen_.Dc(), 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+    ::SetBkColor(offscreen_.Dc(), previous);
+    // Only rows inside the client area are drawn; the bound is re-read because the owner is asked
+    // for every row and may change the array meanwhile.
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!ListRowVisible(items_[i].rect, client.cy)) continue;
+        DRAWITEMSTRUCT record = DrawRecord(i);
+        DrawItem(record);
+        if (!window_) return;
+    }
+}
+
+DRAWITEMSTRUCT CUxListBoxBase::DrawRecord(std::size_t index) const {
+    DRAWITEMSTRUCT record{};
+    record.CtlType = ODT_LISTBOX;
+    record.CtlID = static_cast<UINT>(ControlId());
+    record.itemID = static_cast<UINT>(index);
+    record.itemAction = ODA_DRAWENTIRE;
+    record.hwndItem = window_;
+    record.hDC = offscreen_.Dc();
+    record.rcItem = items_[index].rect;
+    record.itemData = static_cast<ULONG_PTR>(static_cast<std::uint32_t>(items_[index].data));
+    return record;
+}
+
 void CUxListBoxBase::PaintRow(int index) {
     if (!window_ || !IsValidIndex(index)) return;
     if (!redrawEnabled_ || inLayout_) {
         paintAll_ = true;
+        return;
+    }
+    if (inPaint_) {
+        paintAll_ = true;
+        repaintRequested_ = true;
         return;
     }
     const SIZE client = ClientSize();
@@ -298,17 +323,16 @@ void CUxListBoxBase::PaintRow(int index) {
     }
     const RECT rect = items_[static_cast<std::size_t>(index)].rect;
     if (!ListRowVisible(rect, client.cy)) return;
-    DRAWITEMSTRUCT record{};
-    record.CtlType = ODT_LISTBOX;
-    record.CtlID = static_cast<UINT>(ControlId());
-    record.itemID = static_cast<UINT>(index);
-    record.itemAction = ODA_DRAWENTIRE;
-    record.hwndItem = window_;
-    record.hDC = offscreen_.Dc();
-    record.rcItem = rect;
-    record.itemData = static_cast<ULONG_PTR>(static_cast<std::uint32_t>(items_[static_cast<std::size_t>(index)].data));
-    DrawItem(record);
+    {
+        ScopedFlag painting(inPaint_);
+        DRAWITEMSTRUCT record = DrawRecord(static_cast<std::size_t>(index));
+        DrawItem(record);
+    }
     if (!window_) return;
+    if (repaintRequested_) {
+        PaintAllRows(nullptr);
+        return;
+    }
     base::WindowDc dc(window_);
     if (dc.Get()) {
         ::BitBlt(dc.Get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, offscreen_.Dc(),

@@ -570,7 +570,7 @@ bool CUxListBoxImpl<T>::OnSetCursor(LPARAM lParam) {
 template <class T>
 void CUxListBoxImpl<T>::OnSize() {
     if (inSize_) return;
-    inSize_ = true;
+    ScopedFlag sizing(inSize_);
     RecreateRowBitmap();
     const SIZE client = ClientSize();
     if (templateLoaded_) {
@@ -584,14 +584,12 @@ void CUxListBoxImpl<T>::OnSize() {
     ::SendMessageW(window_, UXLB_REDRAW, 0, 1);
     // The scroll bar appearing or going sends this from inside the layout, which redraws the frame.
     if (!inLayout_) FrameChanged(window_);
-    inSize_ = false;
 }
 
 // --- message map ---
 
 template <class T>
-bool CUxListBoxImpl<T>::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                             LRESULT& result) {
+bool CUxListBoxImpl<T>::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (message >= WM_MOUSEFIRST && message <= 0x20D) RelayToTooltip(message, wParam, lParam);
 
     const int offsetBefore = offset_;

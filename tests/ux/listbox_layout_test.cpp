@@ -26,8 +26,8 @@ TEST(ListLayout, RowsStackFromTheOffsetAndContentHasBottomPadding) {
     const std::vector<int> heights{30, 0, 55, -4, 20};
     std::vector<RECT> rects(heights.size());
     ListRowRects(heights.data(), heights.size(), -40, 300, rects.data());
-    const RECT expected[] = {{0, -40, 300, -10}, {0, -10, 300, -10}, {0, -10, 300, 45}, {0, 45, 300, 45},
-                             {0, 45, 300, 65}};
+    const RECT expected[] = {
+        {0, -40, 300, -10}, {0, -10, 300, -10}, {0, -10, 300, 45}, {0, 45, 300, 45}, {0, 45, 300, 65}};
     for (std::size_t i = 0; i < heights.size(); ++i) EXPECT_TRUE(SameRect(rects[i], expected[i])) << i;
     EXPECT_EQ(ListContentHeight(heights.data(), heights.size()), 105 + kListBottomPadding);
     EXPECT_EQ(ListContentHeight(nullptr, 0), kListBottomPadding);
@@ -53,8 +53,8 @@ TEST(ListLayout, ItemFromPointFindsTheRowAndNothingBelowTheLast) {
         POINT point;
         int row;
     } cases[] = {
-        {{0, 0}, 0},   {{99, 19}, 0},  {{5, 20}, 2},   // the empty row 1 holds no point
-        {{5, 39}, 2},  {{5, 40}, -1},  {{100, 5}, -1},  // bottom and right edges excluded
+        {{0, 0}, 0},   {{99, 19}, 0}, {{5, 20}, 2},    // the empty row 1 holds no point
+        {{5, 39}, 2},  {{5, 40}, -1}, {{100, 5}, -1},  // bottom and right edges excluded
         {{-1, 5}, -1}, {{5, -1}, -1},
     };
     for (const Case& c : cases) {
@@ -112,9 +112,9 @@ TEST(ListLayout, ScrollRequestsMoveAQuarterPage) {
         int track;
         int expected;  // -99: no move
     } cases[] = {
-        {SB_LINEUP, 0, 250},       {SB_PAGEUP, 0, 250},    {SB_LINEDOWN, 0, 350}, {SB_PAGEDOWN, 0, 350},
-        {SB_THUMBTRACK, 640, 640}, {SB_THUMBTRACK, 5000, 800}, {SB_THUMBPOSITION, -3, 0},
-        {SB_TOP, 0, 0},            {SB_BOTTOM, 0, 800},    {SB_ENDSCROLL, 0, -99},
+        {SB_LINEUP, 0, 250},       {SB_PAGEUP, 0, 250},        {SB_LINEDOWN, 0, 350},     {SB_PAGEDOWN, 0, 350},
+        {SB_THUMBTRACK, 640, 640}, {SB_THUMBTRACK, 5000, 800}, {SB_THUMBPOSITION, -3, 0}, {SB_TOP, 0, 0},
+        {SB_BOTTOM, 0, 800},       {SB_ENDSCROLL, 0, -99},
     };
     for (const Case& c : cases) {
         const std::optional<int> p = ListScrollRequestPosition(s, c.request, c.track);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,11 +103,12 @@ public:
     }
 
     HWND hwnd = nullptr;
-    CUxNetMonitorListBox* list = nullptr;
+    CUxListBox* list = nullptr;
     std::vector<Notice> log;
     std::vector<int> heights;  // rows not listed are kRowHeight high
     int outOfRange = 0;        // notifications naming a row the list does not have
     std::vector<bool> checked;
+    std::function<void(int row)> onFill;  // runs inside the fill notification
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -132,6 +134,7 @@ private:
                 log.push_back({header->code, record->row, record->isHoverRow, record->isSelectedRow, 0});
                 if (record->row < 0 || record->row >= count) ++outOfRange;
                 record->height = RowHeight(record->row);
+                if (header->code == ListFillRow && onFill) onFill(record->row);
                 if (header->code == ListFillRow) {
                     list->SetElementText(101, base::FormatW(L"Process %d", record->row));
                     list->SetElementColor(100, "crbg",
@@ -201,6 +204,7 @@ protected:
         owner_->heights.clear();
         owner_->checked.clear();
         owner_->outOfRange = 0;
+        owner_->onFill = nullptr;
         list_ = std::make_unique<CUxNetMonitorListBox>();
         owner_->list = list_.get();
         ASSERT_TRUE(list_->Create(owner_->hwnd, kListId));
@@ -466,7 +470,9 @@ TEST_F(ListBoxWindowTest, HoveredAndSelectedRowsShowTheirColours) {
     }
     SaveCanvasForReview(canvas, L"listbox_rows");
 
-    auto rgb = [](COLORREF c) { return static_cast<unsigned>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };
+    auto rgb = [](COLORREF c) {
+        return static_cast<unsigned>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    };
     EXPECT_EQ(PixelAt(canvas, 2, 0 * kRowHeight + 2), rgb(kWhite));
     EXPECT_EQ(PixelAt(canvas, 2, 1 * kRowHeight + 2), rgb(kHoverColor));
     EXPECT_EQ(PixelAt(canvas, 2, 2 * kRowHeight + 2), rgb(kSelectedColor));
@@ -565,13 +571,25 @@ TEST_F(ListBoxWindowTest, ClickReportsTheElementOnlyWhenReleasedOverItInTheSameR
     const Case cases[] = {
         {"press and release on Close", {{'m', close(1)}, {'d', close(1)}, {'u', close(1)}}, 1, 1, 102},
         {"press on Close of row 0, release on Close of row 2",
-         {{'m', close(0)}, {'d', close(0)}, {'m', close(2)}, {'u', close(2)}}, 0, 0, 0},
+         {{'m', close(0)}, {'d', close(0)}, {'m', close(2)}, {'u', close(2)}},
+         0,
+         0,
+         0},
         {"press, move off and back, release",
-         {{'m', close(3)}, {'d', close(3)}, {'m', NameAt(3)}, {'m', close(3)}, {'u', close(3)}}, 1, 3, 102},
-        {"press, release on another element", {{'m', close(2)}, {'d', close(2)}, {'m', NameAt(2)}, {'u', NameAt(2)}},
-         0, 0, 0},
+         {{'m', close(3)}, {'d', close(3)}, {'m', NameAt(3)}, {'m', close(3)}, {'u', close(3)}},
+         1,
+         3,
+         102},
+        {"press, release on another element",
+         {{'m', close(2)}, {'d', close(2)}, {'m', NameAt(2)}, {'u', NameAt(2)}},
+         0,
+         0,
+         0},
         {"element without an id", {{'m', NoIdAt(1)}, {'d', NoIdAt(1)}, {'u', NoIdAt(1)}}, 0, 0, 0},
-        {"press outside the list's rows", {{'m', POINT{20, 140}}, {'d', POINT{20, 140}}, {'u', POINT{20, 140}}}, 0, 0,
+        {"press outside the list's rows",
+         {{'m', POINT{20, 140}}, {'d', POINT{20, 140}}, {'u', POINT{20, 140}}},
+         0,
+         0,
          0},
     };
     for (const Case& c : cases) {
@@ -678,10 +696,10 @@ TEST_F(ListBoxWindowTest, CheckBoxClickTogglesAndTheRowIsFilledAgain) {
     ASSERT_GE(owner_->checked.size(), 2u);
     EXPECT_TRUE(owner_->checked[1]);
     // The check box toggled itself; the owner's data decides, so the row is filled again.
-    const auto click = std::find_if(owner_->log.begin(), owner_->log.end(),
-                                    [](const Notice& n) { return n.code == ListClick; });
-    EXPECT_TRUE(std::any_of(click, owner_->log.end(),
-                            [](const Notice& n) { return n.code == ListFillRow && n.row == 1; }));
+    const auto click =
+        std::find_if(owner_->log.begin(), owner_->log.end(), [](const Notice& n) { return n.code == ListClick; });
+    EXPECT_TRUE(
+        std::any_of(click, owner_->log.end(), [](const Notice& n) { return n.code == ListFillRow && n.row == 1; }));
     CUxWindow* check = list_->GetTemplate().FindChildById(103);
     ASSERT_TRUE(check);
     EXPECT_NE(check->GetState() & UX_STATE_CHECKED, 0u);
@@ -699,6 +717,92 @@ TEST_F(ListBoxWindowTest, ResetDuringAPressCancelsTheClick) {
     ASSERT_TRUE(closeText);
     EXPECT_EQ(closeText->GetState() & UX_STATE_PRESSED, 0u);
     EXPECT_EQ(owner_->outOfRange, 0);
+}
+
+TEST_F(ListBoxWindowTest, RowsMovingUnderTheMouseMoveTheHover) {
+    Reset(20);
+    Move(NameAt(2));  // y = 75
+    ASSERT_EQ(list_->GetHoverRow(), 2);
+
+    // Row 0 grows (as an expanded row does): after a full redraw the point is over row 1.
+    owner_->heights = {60};
+    list_->RedrawAll();
+    owner_->log.clear();
+    list_->RefreshHover();
+    EXPECT_EQ(list_->GetHoverRow(), 1);
+    bool oldRowPlain = false;
+    for (const Notice& n : owner_->log) oldRowPlain |= n.code == ListFillRow && n.row == 2 && n.hover == 0;
+    EXPECT_TRUE(oldRowPlain) << "the row that lost the mouse is drawn again without hover";
+
+    // A wheel turn moves the rows under a resting mouse: the hover follows.
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(list_->GetHoverRow(), 1 + 120 / kRowHeight);
+
+    // After the mouse left, nothing is hovered again from a stale position.
+    Send(WM_MOUSELEAVE);
+    list_->RefreshHover();
+    EXPECT_EQ(list_->GetHoverRow(), -1);
+    EXPECT_EQ(owner_->outOfRange, 0);
+}
+
+TEST_F(ListBoxWindowTest, OwnerRemovingRowsWhileFillingOneNeverMakesTheListReadPastTheEnd) {
+    Reset(5);
+    bool removed = false;
+    owner_->onFill = [&](int row) {
+        if (row != 1 || removed) return;
+        removed = true;
+        Send(LB_DELETESTRING, 4);
+        Send(LB_DELETESTRING, 3);
+    };
+    list_->RedrawAll();
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(Send(LB_GETCOUNT), 3);
+    EXPECT_EQ(owner_->outOfRange, 0);
+    // The last pass drew the rows that are left.
+    const auto last =
+        std::find_if(owner_->log.rbegin(), owner_->log.rend(), [](const Notice& n) { return n.code == ListFillRow; });
+    ASSERT_NE(last, owner_->log.rend());
+    EXPECT_EQ(last->row, 2);
+}
+
+TEST_F(ListBoxWindowTest, LosingTheCaptureCancelsThePress) {
+    Reset(3);
+    Move(CloseAt(1));
+    Down(CloseAt(1));
+    ASSERT_EQ(::GetCapture(), Hwnd());
+    ::SetCapture(owner_->hwnd);  // another window takes the mouse (a menu, a drag elsewhere)
+    ::ReleaseCapture();
+    EXPECT_EQ(list_->GetPushedElement(), 0u);
+    CUxWindow* link = list_->GetTemplate().FindChildById(102);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->GetState() & UX_STATE_PRESSED, 0u);
+    Up(CloseAt(1));
+    EXPECT_TRUE(owner_->Clicks().empty());
+}
+
+TEST_F(ListBoxWindowTest, PlainListHasNoRightClick) {
+    owner_->list = nullptr;
+    list_.reset();
+    CUxListBox plain;
+    ASSERT_TRUE(plain.Create(owner_->hwnd, kListId));
+    owner_->list = &plain;
+    ASSERT_TRUE(plain.LoadTemplate(kTemplate));
+    ::MoveWindow(plain.GetHwnd(), 10, 10, kListWidth, kListHeight, TRUE);
+    ::ShowWindow(plain.GetHwnd(), SW_SHOWNA);
+    plain.ResetRows(3);
+    ::UpdateWindow(plain.GetHwnd());
+    RECT row1{};
+    plain.GetItemRect(1, row1);
+    const LPARAM at = MAKELPARAM(kListWidth - 30, row1.top + 15);
+    ::SendMessageW(plain.GetHwnd(), WM_MOUSEMOVE, 0, at);
+    ::SendMessageW(plain.GetHwnd(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+    ::SendMessageW(plain.GetHwnd(), WM_RBUTTONUP, 0, at);
+    EXPECT_TRUE(owner_->Clicks().empty());
+    ::SendMessageW(plain.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(plain.GetHwnd(), WM_LBUTTONUP, 0, at);
+    ASSERT_EQ(owner_->Clicks().size(), 1u);
+    EXPECT_EQ(owner_->Clicks()[0].element, 102);
+    owner_->list = nullptr;
 }
 
 // --- resets ---
@@ -777,6 +881,53 @@ TEST_F(ListBoxWindowTest, TemplateMustBeAListItem) {
     EXPECT_TRUE(list_->SetElementAttributeW(101, "tip", L"\x4E2D"));
     EXPECT_TRUE(list_->ShowElement(102, false));
     EXPECT_FALSE(list_->ShowElement(999, false));
+}
+
+// The whole path from the input system: real button presses at the cursor, the system's double
+// click detection and capture. Last in the file: it activates the owner, after which Wine takes
+// seconds to move the focus whenever a window goes.
+TEST_F(ListBoxWindowTest, RealMouseInputClicksAndDoubleClicks) {
+    Reset(3);
+    ::SetForegroundWindow(owner_->hwnd);
+    POINT p = CloseAt(2);
+    ::ClientToScreen(Hwnd(), &p);
+    ::SetCursorPos(p.x, p.y);
+    auto button = [](DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = flags;
+        ::SendInput(1, &input, sizeof(input));
+    };
+    auto waitFor = [&](std::size_t clicks) {
+        for (int i = 0; i < 200 && owner_->Clicks().size() < clicks; ++i) {
+            Pump();
+            ::Sleep(10);
+        }
+        Pump();
+    };
+    button(MOUSEEVENTF_MOVE);
+    waitFor(0);
+    button(MOUSEEVENTF_LEFTDOWN);
+    button(MOUSEEVENTF_LEFTUP);
+    waitFor(1);
+    ASSERT_EQ(owner_->Clicks().size(), 1u);
+    EXPECT_EQ(owner_->Clicks()[0].code, static_cast<UINT>(ListClick));
+    EXPECT_EQ(owner_->Clicks()[0].row, 2);
+    EXPECT_EQ(owner_->Clicks()[0].element, 102);
+
+    owner_->log.clear();
+    ::Sleep(::GetDoubleClickTime() + 50);  // the next press starts a new click
+    button(MOUSEEVENTF_LEFTDOWN);
+    button(MOUSEEVENTF_LEFTUP);
+    button(MOUSEEVENTF_LEFTDOWN);
+    button(MOUSEEVENTF_LEFTUP);
+    waitFor(2);
+    const std::vector<Notice> clicks = owner_->Clicks();
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].code, static_cast<UINT>(ListClick));
+    EXPECT_EQ(clicks[1].code, static_cast<UINT>(ListDoubleClick));
+    EXPECT_EQ(clicks[1].row, 2);
+    EXPECT_NE(::GetCapture(), Hwnd());
 }
 
 }  // namespace
