@@ -42,6 +42,15 @@ public:
 
 bool FileExists(const std::wstring& path) { return !path.empty() && ::PathFileExistsW(path.c_str()) != FALSE; }
 
+// The file manager by its full path: a bare "explorer.exe" would be searched for in the current
+// folder first, and this program runs elevated.
+std::wstring ExplorerProgram() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = ::GetWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return L"explorer.exe";
+    return std::wstring(folder, length) + L"\\explorer.exe";
+}
+
 }  // namespace
 
 IUserPrompt& MessageBoxPrompt() {
@@ -126,7 +135,7 @@ std::wstring SelectInFolderParameter(const std::wstring& path) { return L"/selec
 void OpenContainingFolder(const std::wstring& path, IShellLauncher& shell) {
     // A quote would end the quoted path early and let the rest be read as further switches.
     if (path.find(L'"') != std::wstring::npos || !FileExists(path)) return;
-    shell.Execute(L"open", L"explorer.exe", SelectInFolderParameter(path));
+    shell.Execute(L"open", ExplorerProgram(), SelectInFolderParameter(path));
 }
 
 void ShowFileProperties(const std::wstring& path, IShellLauncher& shell) {

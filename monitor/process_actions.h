@@ -63,7 +63,8 @@ bool TerminateById(uint32_t processId, const std::wstring& name, CDebugLog& log)
 // The shell parameter that opens a folder window with the file selected: /select,"<path>".
 std::wstring SelectInFolderParameter(const std::wstring& path);
 
-// Opens the folder of an existing file in the file manager with the file selected. Does nothing
+// Opens the folder of an existing file in the file manager (explorer.exe of the Windows folder)
+// with the file selected. Does nothing
 // when the file does not exist or the text cannot be a path (a path never contains a quote).
 void OpenContainingFolder(const std::wstring& path, IShellLauncher& shell = SystemShell());
 

@@ -175,6 +175,9 @@ TEST(ProcessShellActions, OnlyExistingFilesWithTheirPathQuoted) {
     TempFolder folder;
     const std::wstring spaced = folder.File(L"my program, v2.exe");
     TempFolder::WriteBytes(spaced, "MZ");
+    wchar_t windows[MAX_PATH + 1] = {};
+    ::GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring explorer = std::wstring(windows) + L"\\explorer.exe";
     struct Case {
         std::wstring path;
         bool acted;
@@ -193,7 +196,7 @@ TEST(ProcessShellActions, OnlyExistingFilesWithTheirPathQuoted) {
         item.ShowFileProperties(shell);
         if (c.acted) {
             ASSERT_EQ(1u, shell.executed.size());
-            EXPECT_EQ(L"open|explorer.exe|/select,\"" + c.path + L"\"", shell.executed[0]);
+            EXPECT_EQ(L"open|" + explorer + L"|/select,\"" + c.path + L"\"", shell.executed[0]);
             ASSERT_EQ(1u, shell.properties.size());
             EXPECT_EQ(c.path, shell.properties[0]);
         } else {
