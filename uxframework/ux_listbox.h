@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,15 @@ public:
     // The row's rectangle, or false for an index outside the item array.
     bool GetItemRect(int index, RECT& rect) const;
 
-    // The window class style, window style and the off-screen background of a new list.
+    // How a row element's `href` is opened; an empty function restores the shell. Row templates
+    // may come from the skin folder, so only web addresses (IsOpenableLink) are ever opened.
+    using LinkOpener = std::function<void(const std::wstring& href)>;
+    static void SetLinkOpener(LinkOpener opener);
+    // Opens a web address with the shell's "open" verb (or the opener set above); anything else
+    // is refused.
+    static void OpenLink(const std::wstring& href);
+
+    // The window class style and window style of a new list.
     static constexpr UINT kClassStyle = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     static constexpr DWORD kWindowStyle = 0x42200060;  // WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | 0x60
 

@@ -1,6 +1,8 @@
 // The list window: class, item array, list-box messages, layout, scrolling and painting.
 #include <windows.h>
 #include <windowsx.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +11,7 @@
 
 #include "base/strings.h"
 #include "uxframework/listbox_layout.h"
+#include "uxframework/ux_layer.h"
 #include "uxframework/ux_listbox.h"
 
 namespace {
@@ -38,7 +41,23 @@ void WriteScrollState(HWND window, const ListScrollState& state, BOOL redraw) {
     ::SetScrollInfo(window, SB_VERT, &info, redraw);
 }
 
+CUxListBoxBase::LinkOpener& Opener() {
+    static CUxListBoxBase::LinkOpener opener;
+    return opener;
+}
+
 }  // namespace
+
+void CUxListBoxBase::SetLinkOpener(LinkOpener opener) { Opener() = std::move(opener); }
+
+void CUxListBoxBase::OpenLink(const std::wstring& href) {
+    if (!IsOpenableLink(href)) return;
+    if (const LinkOpener& opener = Opener()) {
+        opener(href);
+        return;
+    }
+    ::ShellExecuteW(nullptr, L"open", href.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
 
 CUxListBoxBase::CUxListBoxBase() = default;
 

@@ -3,7 +3,6 @@
 #include <windowsx.h>
 // windows.h first: these need its types.
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <mutex>
@@ -526,7 +525,7 @@ void CUxListBoxImpl<T>::OnLeftButtonUp(WPARAM keys, int x, int y) {
             const std::wstring href = element->GetHref();
             const int id = element->GetId();
             if (!href.empty()) {
-                ::ShellExecuteW(nullptr, L"open", href.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+                OpenLink(href);
             } else if (id != 0) {
                 NotifyClick(ListClick, row, id);
             }

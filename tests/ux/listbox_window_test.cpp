@@ -765,6 +765,23 @@ TEST_F(ListBoxWindowTest, OwnerRemovingRowsWhileFillingOneNeverMakesTheListReadP
     EXPECT_EQ(last->row, 2);
 }
 
+TEST_F(ListBoxWindowTest, LinksInRowsOpenOnlyWebAddressesAndReportNoClick) {
+    std::vector<std::wstring> opened;
+    CUxListBoxBase::SetLinkOpener([&](const std::wstring& href) { opened.push_back(href); });
+    ASSERT_TRUE(
+        list_->LoadTemplate("<listitem height=\"30\"><dlg pos=\"0,0,-0,-0\">"
+                            "<link id=\"7\" pos=\"0,0,100,-0\" href=\"https://example.com/help\">help</link>"
+                            "<link id=\"8\" pos=\"100,0,200,-0\" href=\"calc.exe\">run</link>"
+                            "</dlg></listitem>"));
+    Reset(2);
+    Click(POINT{50, 45});
+    Click(POINT{150, 45});
+    CUxListBoxBase::SetLinkOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], L"https://example.com/help");
+    EXPECT_TRUE(owner_->Clicks().empty()) << "an element with a link opens it instead of reporting";
+}
+
 TEST_F(ListBoxWindowTest, LosingTheCaptureCancelsThePress) {
     Reset(3);
     Move(CloseAt(1));
