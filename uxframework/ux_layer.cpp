@@ -68,6 +68,11 @@ bool WantsDropShadow(DWORD majorVersion, DWORD minorVersion) {
 }
 
 bool IsOpenableLink(std::wstring_view href) {
+    // No white space, control characters or quotes: the address reaches the browser on a command
+    // line, where they could end it and add arguments of their own.
+    for (wchar_t c : href) {
+        if (c <= L' ' || c == 0x7F || c == L'"') return false;
+    }
     for (std::wstring_view scheme : {std::wstring_view(L"http://"), std::wstring_view(L"https://")}) {
         if (href.size() > scheme.size() && base::EqualsIgnoreAsciiCase(href.substr(0, scheme.size()), scheme)) {
             return true;

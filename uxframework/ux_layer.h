@@ -41,6 +41,7 @@ void FillMaximizedInfo(const RECT& monitor, const RECT& workArea, MINMAXINFO& in
 bool WantsDropShadow(DWORD majorVersion, DWORD minorVersion);
 
 // Whether an element's `href` is an address the host opens: only "http://" and "https://"
-// addresses (scheme case-insensitive) with something after the scheme. Anything else a layout or
-// a skin folder might name (files, programs, other protocols) is refused.
+// addresses (scheme case-insensitive) with something after the scheme and no white space, control
+// character or double quote. Anything else a layout or a skin folder might name (files, programs,
+// other protocols) is refused.
 bool IsOpenableLink(std::wstring_view href);

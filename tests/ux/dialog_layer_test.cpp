@@ -114,7 +114,9 @@ TEST(LayerGeometry, OnlyWebAddressesAreOpened) {
     for (const wchar_t* href : {L"", L"http://", L"https://", L"file:///C:/Windows/notepad.exe",
                                 L"C:\\Windows\\System32\\cmd.exe", L"cmd.exe /c del *", L"mailto:a@b.c",
                                 L"javascript:alert(1)", L" http://leading.space", L"\\\\server\\share\\x.exe",
-                                L"ftp://example.com", L"httpx://example.com"}) {
+                                L"ftp://example.com", L"httpx://example.com",
+                                L"http://example.com\" --new-window \"file:///C:/x", L"https://a b.com",
+                                L"https://example.com/\tx", L"https://example.com/\nx"}) {
         EXPECT_FALSE(IsOpenableLink(href)) << base::WideToUtf8(href);
     }
 }
