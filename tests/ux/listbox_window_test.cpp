@@ -398,6 +398,16 @@ TEST_F(ListBoxWindowTest, WheelNotchScrollsOneHundredTwentyAndScrollRequestsAQua
     Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120 * 50)), 0);
     EXPECT_EQ(ScrollInfo().nPos, 605 - kListHeight);
     EXPECT_EQ(Rect(19).bottom, kListHeight - 5) << "the last row ends above the bottom padding";
+    {
+        // The whole window, scroll bar included, for people to look at.
+        ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(kListWidth, kListHeight);
+        base::WindowDc dc(nullptr);
+        POINT origin{0, 0};
+        ::ClientToScreen(Hwnd(), &origin);
+        ::BitBlt(canvas.Dc(), 0, 0, kListWidth, kListHeight, dc.Get(), origin.x, origin.y, SRCCOPY);
+        SaveCanvasForReview(canvas, L"listbox_scrolled");
+    }
 
     // Bringing a row into view: an upper row aligns its top, a lower one its bottom.
     Send(UXLB_ENSUREVISIBLE, 2);
