@@ -46,8 +46,8 @@ void CUxDialogHost::SwitchOffVisualStyles() {
     HMODULE theme = ::GetModuleHandleW(L"uxtheme.dll");
     if (!theme) return;
     using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
-    const auto setTheme = reinterpret_cast<SetWindowThemeFn>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(theme, "SetWindowTheme")));
+    const auto setTheme =
+        reinterpret_cast<SetWindowThemeFn>(reinterpret_cast<void (*)()>(::GetProcAddress(theme, "SetWindowTheme")));
     if (setTheme) setTheme(hwnd_, L"", L"");
 }
 

@@ -513,7 +513,8 @@ bool CUxDialogView::Reflect(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
             break;
         case WM_MEASUREITEM:
             if (wParam && lParam) {
-                child = ::GetDlgItem(hwnd_, static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID));
+                child =
+                    ::GetDlgItem(hwnd_, static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID));
             }
             break;
         case WM_PARENTNOTIFY:

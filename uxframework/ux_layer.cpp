@@ -47,7 +47,8 @@ UxLayerAttributes ReadLayerAttributes(const TiXmlElement& layer) {
 }
 
 POINT CenterWindowIn(SIZE size, const RECT& over, const RECT& workArea) {
-    POINT corner{over.left + ((over.right - over.left) - size.cx) / 2, over.top + ((over.bottom - over.top) - size.cy) / 2};
+    POINT corner{over.left + ((over.right - over.left) - size.cx) / 2,
+                 over.top + ((over.bottom - over.top) - size.cy) / 2};
     if (corner.x + size.cx > workArea.right) corner.x = workArea.right - size.cx;
     if (corner.y + size.cy > workArea.bottom) corner.y = workArea.bottom - size.cy;
     if (corner.x < workArea.left) corner.x = workArea.left;

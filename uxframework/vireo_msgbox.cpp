@@ -31,7 +31,7 @@ struct ButtonText {
     const wchar_t* fallback;
 };
 constexpr ButtonText kButtonTexts[] = {
-    {318, L"OK"},    {319, L"Cancel"}, {320, L"Abort"}, {321, L"Retry"},
+    {318, L"OK"},     {319, L"Cancel"}, {320, L"Abort"}, {321, L"Retry"},
     {322, L"Ignore"}, {323, L"Yes"},    {324, L"No"},    {325, L"Continue"},
 };
 
@@ -156,9 +156,7 @@ int MessageBoxIconForStyle(UINT style) {
     }
 }
 
-int MessageBoxButtonWidth(int textWidth, int xMargin) {
-    return std::max(textWidth + 2 * xMargin, kMinimumButtonWidth);
-}
+int MessageBoxButtonWidth(int textWidth, int xMargin) { return std::max(textWidth + 2 * xMargin, kMinimumButtonWidth); }
 
 MsgBoxButtonRow LayOutButtonRow(const std::vector<int>& widths) {
     MsgBoxButtonRow row;
@@ -194,7 +192,8 @@ bool FormatHasConversions(std::wstring_view format, std::string_view conversions
         if (i >= format.size() || next >= conversions.size()) return false;
         const wchar_t type = format[i];
         const char expected = conversions[next++];
-        const bool matches = expected == 'd' ? (type == L'd' || type == L'i') : (type == static_cast<wchar_t>(expected));
+        const bool matches =
+            expected == 'd' ? (type == L'd' || type == L'i') : (type == static_cast<wchar_t>(expected));
         if (!matches) return false;
     }
     return next == conversions.size();
@@ -299,7 +298,8 @@ int CVireoMsgBox2::Show(const std::wstring& text, const std::wstring& caption, U
                                        EscapeXmlText(buttons_[i].text).c_str());
     }
     const wchar_t* rowFormat = CheckedFormat(kRowMarkupString, "dds", kRowMarkup);
-    const std::wstring rowMarkup = base::FormatW(rowFormat, row.totalWidth / 2, row.totalWidth / 2, buttonsMarkup.c_str());
+    const std::wstring rowMarkup =
+        base::FormatW(rowFormat, row.totalWidth / 2, row.totalWidth / 2, buttonsMarkup.c_str());
     ReplaceElementChildren(kMsgBoxButtonRowId, base::WideToUtf8(rowMarkup));
 
     if (const int icon = MessageBoxIconForStyle(style); icon != 0) {

@@ -51,7 +51,8 @@ TEST(LayerAttributes, StylesFollowTheAttributesInTableOrder) {
         EXPECT_EQ(a.exStyle, c.exStyle) << c.xml;
         EXPECT_EQ(a.doubleClickMaximizes, c.doubleClickMaximizes) << c.xml;
     }
-    const UxLayerAttributes titled = Attributes("<layer title=\"\xE5\x86\x85\xE5\xAD\x98 Optimizer\" width=\"800\" height=\"x\"/>");
+    const UxLayerAttributes titled =
+        Attributes("<layer title=\"\xE5\x86\x85\xE5\xAD\x98 Optimizer\" width=\"800\" height=\"x\"/>");
     EXPECT_EQ(titled.title, L"\u5185\u5b58 Optimizer");
     EXPECT_EQ(titled.width, 800);
     EXPECT_EQ(titled.height, 0) << "an unreadable number counts as 0";
@@ -107,16 +108,16 @@ TEST(LayerGeometry, DropShadowFromWindowsXpOn) {
 }
 
 TEST(LayerGeometry, OnlyWebAddressesAreOpened) {
-    for (const wchar_t* href : {L"http://example.com", L"https://example.com/a?b=c", L"HTTPS://EXAMPLE.COM",
-                                L"Http://x"}) {
+    for (const wchar_t* href :
+         {L"http://example.com", L"https://example.com/a?b=c", L"HTTPS://EXAMPLE.COM", L"Http://x"}) {
         EXPECT_TRUE(IsOpenableLink(href)) << base::WideToUtf8(href);
     }
-    for (const wchar_t* href : {L"", L"http://", L"https://", L"file:///C:/Windows/notepad.exe",
-                                L"C:\\Windows\\System32\\cmd.exe", L"cmd.exe /c del *", L"mailto:a@b.c",
-                                L"javascript:alert(1)", L" http://leading.space", L"\\\\server\\share\\x.exe",
-                                L"ftp://example.com", L"httpx://example.com",
-                                L"http://example.com\" --new-window \"file:///C:/x", L"https://a b.com",
-                                L"https://example.com/\tx", L"https://example.com/\nx"}) {
+    for (const wchar_t* href :
+         {L"", L"http://", L"https://", L"file:///C:/Windows/notepad.exe", L"C:\\Windows\\System32\\cmd.exe",
+          L"cmd.exe /c del *", L"mailto:a@b.c", L"javascript:alert(1)", L" http://leading.space",
+          L"\\\\server\\share\\x.exe", L"ftp://example.com", L"httpx://example.com",
+          L"http://example.com\" --new-window \"file:///C:/x", L"https://a b.com", L"https://example.com/\tx",
+          L"https://example.com/\nx"}) {
         EXPECT_FALSE(IsOpenableLink(href)) << base::WideToUtf8(href);
     }
 }
@@ -135,10 +136,10 @@ TEST(RoundRectFrame, RowsCutATwoPixelStairAtEachCorner) {
         int x, y;
         bool inside;
     };
-    for (const Probe p : {Probe{0, 0, false}, Probe{1, 0, false}, Probe{2, 0, true}, Probe{0, 1, false},
-                          Probe{1, 1, true}, Probe{0, 2, true}, Probe{9, 0, false}, Probe{7, 0, true},
-                          Probe{8, 1, true}, Probe{9, 1, false}, Probe{9, 7, false}, Probe{0, 7, false},
-                          Probe{1, 6, true}, Probe{0, 5, true}, Probe{5, 4, true}}) {
+    for (const Probe p :
+         {Probe{0, 0, false}, Probe{1, 0, false}, Probe{2, 0, true}, Probe{0, 1, false}, Probe{1, 1, true},
+          Probe{0, 2, true}, Probe{9, 0, false}, Probe{7, 0, true}, Probe{8, 1, true}, Probe{9, 1, false},
+          Probe{9, 7, false}, Probe{0, 7, false}, Probe{1, 6, true}, Probe{0, 5, true}, Probe{5, 4, true}}) {
         EXPECT_EQ(::PtInRegion(region.Get(), p.x, p.y) != FALSE, p.inside) << p.x << "," << p.y;
     }
 }
@@ -167,8 +168,9 @@ TEST_F(DialogLayer, CreationMakesTheFramelessWindowAndTheView) {
     RecordingDialog dialog;
     HWND viewSeenAtInit = nullptr;
     dialog.onInit = [&](RecordingDialog& d) { viewSeenAtInit = d.GetView().GetHwnd(); };
-    ASSERT_TRUE(dialog.LoadLayer("<layer title=\"Probe\" width=\"300\" height=\"200\" resize=\"1\">"
-                                 "<body crbg=\"FFFFFF\"/></layer>"));
+    ASSERT_TRUE(
+        dialog.LoadLayer("<layer title=\"Probe\" width=\"300\" height=\"200\" resize=\"1\">"
+                         "<body crbg=\"FFFFFF\"/></layer>"));
     HWND window = dialog.Create(nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(dialog.initDialogs, 1);
@@ -181,7 +183,8 @@ TEST_F(DialogLayer, CreationMakesTheFramelessWindowAndTheView) {
     EXPECT_EQ(style & 0x80080000u, 0x80080000u);
     EXPECT_EQ(style & 0x70000u, 0x70000u) << "resize adds the thick frame and both boxes";
     const UINT classStyle = static_cast<UINT>(::GetClassLongPtrW(window, GCL_STYLE));
-    EXPECT_EQ(classStyle & (CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS), static_cast<UINT>(CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS));
+    EXPECT_EQ(classStyle & (CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS),
+              static_cast<UINT>(CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS));
     EXPECT_TRUE(classStyle & CS_DROPSHADOW);
 
     // No non-client area: the client is the whole window, at the layer's size.
@@ -274,9 +277,10 @@ TEST_F(DialogLayer, ALayerWithoutSizeKeepsTheSizeItWasCreatedWith) {
 TEST_F(DialogLayer, FooterCoversTheLastRowsOfATallerHeader) {
     // The main window's shape: a 37-pixel header, a 538-pixel footer, 570 pixels high, no body.
     RecordingDialog dialog;
-    ASSERT_TRUE(dialog.LoadLayer("<layer width=\"800\" height=\"570\">"
-                                 "<header crbg=\"FF0000\" width=\"800\" height=\"37\"/>"
-                                 "<footer crbg=\"0000FF\" width=\"full\" height=\"538\"/></layer>"));
+    ASSERT_TRUE(
+        dialog.LoadLayer("<layer width=\"800\" height=\"570\">"
+                         "<header crbg=\"FF0000\" width=\"800\" height=\"37\"/>"
+                         "<footer crbg=\"0000FF\" width=\"full\" height=\"538\"/></layer>"));
     ASSERT_NE(dialog.Create(nullptr, nullptr), nullptr);
     CUxDialogView& view = dialog.GetView();
     EXPECT_FALSE(view.HasBody());
@@ -295,9 +299,10 @@ TEST_F(DialogLayer, FooterCoversTheLastRowsOfATallerHeader) {
 
 TEST_F(DialogLayer, BodyFillsWhatHeaderAndFooterLeave) {
     RecordingDialog dialog;
-    ASSERT_TRUE(dialog.LoadLayer("<layer width=\"320\" height=\"160\">"
-                                 "<header crbg=\"FF0000\" height=\"31\"/><body crbg=\"00FF00\"/>"
-                                 "<footer crbg=\"0000FF\" height=\"55\"/></layer>"));
+    ASSERT_TRUE(
+        dialog.LoadLayer("<layer width=\"320\" height=\"160\">"
+                         "<header crbg=\"FF0000\" height=\"31\"/><body crbg=\"00FF00\"/>"
+                         "<footer crbg=\"0000FF\" height=\"55\"/></layer>"));
     ASSERT_NE(dialog.Create(nullptr, nullptr), nullptr);
     CUxDialogView& view = dialog.GetView();
     EXPECT_TRUE(SameRect(view.GetHeader().GetRect(), RECT{0, 0, 320, 31}));
@@ -319,14 +324,16 @@ TEST_F(DialogLayer, BodyFillsWhatHeaderAndFooterLeave) {
 
 TEST_F(DialogLayer, ReloadingALayerRebuildsTheTreesInTheSameWindow) {
     RecordingDialog dialog;
-    ASSERT_TRUE(dialog.LoadLayer("<layer width=\"200\" height=\"100\"><body crbg=\"FF0000\">"
-                                 "<text id=\"5\" pos=\"10,10\">first</text></body></layer>"));
+    ASSERT_TRUE(
+        dialog.LoadLayer("<layer width=\"200\" height=\"100\"><body crbg=\"FF0000\">"
+                         "<text id=\"5\" pos=\"10,10\">first</text></body></layer>"));
     HWND window = dialog.Create(nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(dialog.FindElement(5), nullptr);
 
-    ASSERT_TRUE(dialog.LoadLayer("<layer><header crbg=\"00FF00\" height=\"20\"/><body crbg=\"0000FF\">"
-                                 "<text id=\"6\" pos=\"10,10\">second</text></body></layer>"));
+    ASSERT_TRUE(
+        dialog.LoadLayer("<layer><header crbg=\"00FF00\" height=\"20\"/><body crbg=\"0000FF\">"
+                         "<text id=\"6\" pos=\"10,10\">second</text></body></layer>"));
     EXPECT_EQ(dialog.GetHwnd(), window);
     EXPECT_EQ(dialog.FindElement(5), nullptr);
     CUxWindow* second = dialog.FindElement(6);
@@ -345,9 +352,10 @@ TEST_F(DialogLayer, ReloadingALayerRebuildsTheTreesInTheSameWindow) {
 
 TEST_F(DialogLayer, RenderingRedrawsOnlyTheDirtyRegion) {
     RecordingDialog dialog;
-    ASSERT_TRUE(dialog.LoadLayer("<layer width=\"200\" height=\"100\"><body crbg=\"FFFFFF\">"
-                                 "<text id=\"1\" pos=\"0,0,100,100\" crbg=\"FF0000\"/>"
-                                 "<text id=\"2\" pos=\"100,0,200,100\" crbg=\"FF0000\"/></body></layer>"));
+    ASSERT_TRUE(
+        dialog.LoadLayer("<layer width=\"200\" height=\"100\"><body crbg=\"FFFFFF\">"
+                         "<text id=\"1\" pos=\"0,0,100,100\" crbg=\"FF0000\"/>"
+                         "<text id=\"2\" pos=\"100,0,200,100\" crbg=\"FF0000\"/></body></layer>"));
     ASSERT_NE(dialog.Create(nullptr, nullptr), nullptr);
     CUxDialogView& view = dialog.GetView();
     base::MemoryCanvas first = RenderView(view);
@@ -383,18 +391,18 @@ class ItemApi : public DialogLayer {
 protected:
     void SetUp() override {
         DialogLayer::SetUp();
-        ASSERT_TRUE(dialog_.LoadLayer(
-            "<layer width=\"400\" height=\"300\">"
-            "<header height=\"30\"><text id=\"1\" pos=\"5,5\">head</text></header>"
-            "<body crbg=\"FFFFFF\">"
-            "<text id=\"2\" pos=\"10,40\">short</text>"
-            "<dlg id=\"3\" pos=\"10,80,-10,-10\"><text id=\"31\" pos=\"0,0\">old child</text>"
-            "<dlg id=\"32\" pos=\"0,20,100,60\"><text id=\"33\" pos=\"0,0\">deep</text></dlg></dlg>"
-            "<richtext id=\"4\" pos=\"200,40,390,70\">plain</richtext>"
-            "<check id=\"5\" pos=\"10,60\">check</check>"
-            "<progress id=\"6\" pos=\"200,10,390,22\" min=\"0\" max=\"100\"/>"
-            "</body>"
-            "<footer height=\"20\"><text id=\"2\" pos=\"5,2\">footer twin</text></footer></layer>"));
+        ASSERT_TRUE(
+            dialog_.LoadLayer("<layer width=\"400\" height=\"300\">"
+                              "<header height=\"30\"><text id=\"1\" pos=\"5,5\">head</text></header>"
+                              "<body crbg=\"FFFFFF\">"
+                              "<text id=\"2\" pos=\"10,40\">short</text>"
+                              "<dlg id=\"3\" pos=\"10,80,-10,-10\"><text id=\"31\" pos=\"0,0\">old child</text>"
+                              "<dlg id=\"32\" pos=\"0,20,100,60\"><text id=\"33\" pos=\"0,0\">deep</text></dlg></dlg>"
+                              "<richtext id=\"4\" pos=\"200,40,390,70\">plain</richtext>"
+                              "<check id=\"5\" pos=\"10,60\">check</check>"
+                              "<progress id=\"6\" pos=\"200,10,390,22\" min=\"0\" max=\"100\"/>"
+                              "</body>"
+                              "<footer height=\"20\"><text id=\"2\" pos=\"5,2\">footer twin</text></footer></layer>"));
         ASSERT_NE(dialog_.Create(nullptr, nullptr), nullptr);
         view_ = &dialog_.GetView();
         RenderView(*view_);
@@ -426,7 +434,7 @@ TEST_F(ItemApi, UnknownIdsAndWrongClassesChangeNothing) {
     EXPECT_FALSE(view_->NeedsRender()) << "failed calls ask for no repaint";
 }
 
-TEST_F(ItemApi, FindingAskesHeaderThenBodyThenFooter) {
+TEST_F(ItemApi, FindingAsksHeaderThenBodyThenFooter) {
     CUxWindow* found = dialog_.FindElement(2);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->GetInnerText(), L"short") << "the body's element wins over the footer's";
@@ -481,7 +489,8 @@ TEST_F(ItemApi, ShowCheckEnableAndAttributes) {
 
 TEST_F(ItemApi, ReplacingChildrenAndRichText) {
     ASSERT_TRUE(dialog_.ShowElement(3, false));
-    ASSERT_TRUE(dialog_.ReplaceElementChildren(3, "<text id=\"41\" pos=\"5,6\">one</text><text id=\"42\" pos=\"5,26\">two</text>"));
+    ASSERT_TRUE(dialog_.ReplaceElementChildren(
+        3, "<text id=\"41\" pos=\"5,6\">one</text><text id=\"42\" pos=\"5,26\">two</text>"));
     EXPECT_EQ(dialog_.FindElement(31), nullptr);
     EXPECT_EQ(dialog_.FindElement(33), nullptr);
     CUxWindow* one = dialog_.FindElement(41);

@@ -56,11 +56,11 @@ TEST_F(DialogModal, EndModalEndsTheRunAndGivesTheOwnerBack) {
     bool visibleDuringRun = false;
     RECT placed{};
     TimedSteps steps(50, {[&] {
-        ownerDisabledDuringRun = !::IsWindowEnabled(owner_.Get());
-        visibleDuringRun = ::IsWindowVisible(dialog.GetHwnd()) != FALSE;
-        ::GetWindowRect(dialog.GetHwnd(), &placed);
-        dialog.EndModal(42);
-    }});
+                         ownerDisabledDuringRun = !::IsWindowEnabled(owner_.Get());
+                         visibleDuringRun = ::IsWindowVisible(dialog.GetHwnd()) != FALSE;
+                         ::GetWindowRect(dialog.GetHwnd(), &placed);
+                         dialog.EndModal(42);
+                     }});
     EXPECT_EQ(dialog.RunModal(owner_.Get()), 42);
     EXPECT_TRUE(ownerDisabledDuringRun);
     EXPECT_TRUE(visibleDuringRun);
@@ -147,9 +147,9 @@ TEST_F(DialogModal, AHiddenOrMinimisedOwnerCentresOnTheWorkArea) {
         Pump(20);
         RECT placed{};
         TimedSteps steps(50, {[&] {
-            ::GetWindowRect(dialog.GetHwnd(), &placed);
-            dialog.EndModal(1);
-        }});
+                             ::GetWindowRect(dialog.GetHwnd(), &placed);
+                             dialog.EndModal(1);
+                         }});
         EXPECT_EQ(dialog.RunModal(owner_.Get()), 1);
         EXPECT_EQ(placed.left, work.left + ((work.right - work.left) - 200) / 2) << show;
         EXPECT_EQ(placed.top, work.top + ((work.bottom - work.top) - 100) / 2) << show;
@@ -161,9 +161,9 @@ TEST_F(DialogModal, AHiddenOrMinimisedOwnerCentresOnTheWorkArea) {
     // A given rectangle is kept as it is.
     const RECT rect{30, 40, 130, 90};
     TimedSteps again(50, {[&] {
-        ::GetWindowRect(dialog.GetHwnd(), &placed);
-        dialog.EndModal(2);
-    }});
+                         ::GetWindowRect(dialog.GetHwnd(), &placed);
+                         dialog.EndModal(2);
+                     }});
     EXPECT_EQ(dialog.RunModal(owner_.Get(), &rect), 2);
     EXPECT_EQ(placed.left, 30);
     EXPECT_EQ(placed.top, 40);

@@ -201,8 +201,9 @@ TEST_F(DialogMouse, HeaderDragsMaximisesAndHasButtons) {
 
 TEST_F(DialogMouse, NoMaximiseOnDoubleClickWithoutResize) {
     RecordingDialog fixed;
-    ASSERT_TRUE(fixed.LoadLayer("<layer width=\"200\" height=\"100\" resize=\"1\" nomaxsize=\"1\">"
-                                "<header crbg=\"3C8FE0\" height=\"30\"/><body/></layer>"));
+    ASSERT_TRUE(
+        fixed.LoadLayer("<layer width=\"200\" height=\"100\" resize=\"1\" nomaxsize=\"1\">"
+                        "<header crbg=\"3C8FE0\" height=\"30\"/><body/></layer>"));
     const RECT rect{50, 50, 50, 50};
     ASSERT_NE(fixed.Create(nullptr, &rect), nullptr);
     ::ShowWindow(fixed.GetHwnd(), SW_SHOWNORMAL);
@@ -241,7 +242,8 @@ TEST_F(DialogMouse, WheelIsSwallowedAndCursorFollowsTheHoveredElement) {
     EXPECT_EQ(dialog_.wheels, 0);
 
     Move(At(13));
-    EXPECT_EQ(::SendMessageW(view_, WM_SETCURSOR, reinterpret_cast<WPARAM>(view_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
+    EXPECT_EQ(::SendMessageW(view_, WM_SETCURSOR, reinterpret_cast<WPARAM>(view_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              1);
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND)) << "a link shows the hand";
     Move(At(15));
     ::SendMessageW(view_, WM_SETCURSOR, reinterpret_cast<WPARAM>(view_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
