@@ -31,40 +31,19 @@ bool CUxNetMonitorListBox::ProcessWindowMessage(HWND window, UINT message, WPARA
 void CUxNetMonitorListBox::OnRightButtonDown(WPARAM keys, int x, int y) {
     int row = -1;
     POINT inRow{0, 0};
-    CUxWindow* element = PressRow(x, y, row, inRow);
-    if (!element || element->IsDisabled(true) || ::GetCapture() == window_) return;
-    ::SetCapture(window_);
-    captured_ = true;
-    hoverElement_ = element->GetHandle();
-    pushedElement_ = element->GetHandle();
-    pushedBy_ = PushButton::Right;
-    pushedRow_ = row;
+    CUxWindow* element = BeginPush(PushButton::Right, x, y, row, inRow);
+    if (!element) return;
     CUxWindow::SendElementMessage(element, WM_RBUTTONDOWN, keys,
                                   MAKELPARAM(static_cast<WORD>(inRow.x), static_cast<WORD>(inRow.y)));
 }
 
 void CUxNetMonitorListBox::OnRightButtonUp(WPARAM keys, int x, int y) {
-    if (captured_) {
-        captured_ = false;
-        if (::GetCapture() == window_) ::ReleaseCapture();
-    }
-    if (pushedBy_ != PushButton::Right) return;
-    CUxWindow* element = FindElement(pushedElement_);
-    const int row = pushedRow_;
-    const bool click =
-        element && pushedElement_ == hoverElement_ && hoverRow_ == row && IsValidIndex(row) && templateLoaded_;
-    pushedElement_ = 0;
-    pushedRow_ = -1;
-    pushedBy_ = PushButton::None;
+    int row = -1;
+    bool click = false;
+    CUxWindow* element = EndPush(PushButton::Right, row, click);
     if (!element || !click) return;
-
-    const UINT handle = element->GetHandle();
-    PrepareTemplate(row);
-    element = FindElement(handle);
-    if (!element || !IsValidIndex(row)) return;
-    const RECT& rect = items_[static_cast<std::size_t>(row)].rect;
-    CUxWindow::SendElementMessage(element, WM_RBUTTONUP, keys,
-                                  MAKELPARAM(static_cast<WORD>(x - rect.left), static_cast<WORD>(y - rect.top)));
+    element = SendReleaseInRow(element->GetHandle(), row, WM_RBUTTONUP, keys, x, y);
+    if (!element) return;
     // A right click asks for the row's menu; it never follows a link.
     const int id = element->GetId();
     const HWND window = window_;
@@ -81,16 +60,9 @@ void CUxNetMonitorListBox::ResetRows(int count) {
 void CUxNetMonitorListBox::KeepScrollAfterReset(int rowHeight) {
     if (!window_ || !HasScrollBar()) return;
     // The bar still shows the state from before the reset (a reset does not lay out).
-    SCROLLINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_ALL;
-    if (!::GetScrollInfo(window_, SB_VERT, &info)) return;
-    ListScrollState current;
-    current.min = info.nMin;
-    current.max = info.nMax;
-    current.page = static_cast<int>(info.nPage);
-    current.pos = info.nPos;
-    const std::optional<ListKeptScroll> kept = ListKeepScroll(current, rowHeight);
+    const std::optional<ListScrollState> current = ReadScrollBar();
+    if (!current) return;
+    const std::optional<ListKeptScroll> kept = ListKeepScroll(*current, rowHeight);
     if (!kept) return;
     // The layout measures the new rows and pulls an offset past the end back to the real end, so
     // "at the end" holds whatever the rows' real heights are.

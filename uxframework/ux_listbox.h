@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/gdi_guards.h"
+#include "uxframework/listbox_layout.h"
 #include "uxframework/ux_dialog.h"
 #include "uxframework/ux_listbox_notify.h"
 
@@ -112,6 +114,9 @@ protected:
     void PaintRow(int index);
     // Scrolls to a position of the scroll bar: bar, offset, layout and painting.
     void ScrollTo(int position);
+    // The vertical bar's state as the window holds it, and its 32-bit tracking position when asked
+    // for; no value when the bar cannot be read.
+    std::optional<ListScrollState> ReadScrollBar(int* trackPosition = nullptr) const;
     // The first row whose rectangle holds the point (the layout brought up to date first), or -1.
     int ItemFromPoint(int x, int y);
 
@@ -224,6 +229,16 @@ protected:
     void OnMouseLeave();
     // Focus, selection and the element under the point; null when none (or disabled).
     CUxWindow* PressRow(int x, int y, int& row, POINT& inRow);
+    // Starts a press of `button` on the element under the point: capture and push state. Null
+    // (nothing pushed) when there is no element, it is disabled or the list holds the capture.
+    CUxWindow* BeginPush(PushButton button, int x, int y, int& row, POINT& inRow);
+    // Ends a press: releases the capture and, when `button` made the press, clears it and returns
+    // the pushed element (null otherwise); `click` is set when the release came over that element
+    // in the same row.
+    CUxWindow* EndPush(PushButton button, int& row, bool& click);
+    // Fills the template for `row` and sends `message` with the row-relative point to element
+    // `handle` in it; the element, or null when it or the row is gone.
+    CUxWindow* SendReleaseInRow(UINT handle, int row, UINT message, WPARAM keys, int x, int y);
     void OnLeftButtonDown(WPARAM keys, int x, int y);
     void OnLeftButtonDoubleClick(WPARAM keys, int x, int y);
     void OnSize();

@@ -16,20 +16,6 @@
 
 namespace {
 
-ListScrollState ReadScrollState(HWND window) {
-    SCROLLINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_ALL;
-    ListScrollState state;
-    if (::GetScrollInfo(window, SB_VERT, &info)) {
-        state.min = info.nMin;
-        state.max = info.nMax;
-        state.page = static_cast<int>(info.nPage);
-        state.pos = info.nPos;
-    }
-    return state;
-}
-
 void WriteScrollState(HWND window, const ListScrollState& state, BOOL redraw) {
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
@@ -218,7 +204,7 @@ void CUxListBoxBase::ApplyScrollPlan(int contentHeight, SIZE client) {
     const ListScrollPlan plan = PlanListScroll(contentHeight, client.cy, offset_, present);
     offset_ = plan.offset;
     if (plan.showBar) {
-        if (!present || ReadScrollState(window_) != plan.state) WriteScrollState(window_, plan.state, TRUE);
+        if (!present || ReadScrollBar().value_or(ListScrollState{}) != plan.state) WriteScrollState(window_, plan.state, TRUE);
         if (!HasScrollBar()) ::ShowScrollBar(window_, SB_VERT, TRUE);
         return;
     }
@@ -382,22 +368,30 @@ void CUxListBoxBase::ScrollTo(int position) {
 
 void CUxListBoxBase::OnMouseWheel(WPARAM wParam) {
     if (!HasScrollBar()) return;
-    const ListScrollState state = ReadScrollState(window_);
+    const ListScrollState state = ReadScrollBar().value_or(ListScrollState{});
     ScrollTo(ListWheelPosition(state, GET_WHEEL_DELTA_WPARAM(wParam)));
 }
 
-void CUxListBoxBase::OnVScroll(WPARAM wParam) {
+std::optional<ListScrollState> CUxListBoxBase::ReadScrollBar(int* trackPosition) const {
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = SIF_ALL;
-    if (!::GetScrollInfo(window_, SB_VERT, &info)) return;
+    if (!::GetScrollInfo(window_, SB_VERT, &info)) return std::nullopt;
     ListScrollState state;
     state.min = info.nMin;
     state.max = info.nMax;
     state.page = static_cast<int>(info.nPage);
     state.pos = info.nPos;
+    if (trackPosition) *trackPosition = info.nTrackPos;
+    return state;
+}
+
+void CUxListBoxBase::OnVScroll(WPARAM wParam) {
+    int trackPosition = 0;
+    const std::optional<ListScrollState> state = ReadScrollBar(&trackPosition);
+    if (!state) return;
     // The 32-bit tracking position, not the 16-bit one in wParam: long lists pass 65535 pixels.
-    const std::optional<int> position = ListScrollRequestPosition(state, LOWORD(wParam), info.nTrackPos);
+    const std::optional<int> position = ListScrollRequestPosition(*state, LOWORD(wParam), trackPosition);
     if (position) ScrollTo(*position);
 }
 

@@ -461,15 +461,9 @@ template <class T>
 void CUxListBoxImpl<T>::OnLeftButtonDown(WPARAM keys, int x, int y) {
     int row = -1;
     POINT inRow{0, 0};
-    CUxWindow* element = PressRow(x, y, row, inRow);
-    if (!element || element->IsDisabled(true) || ::GetCapture() == window_) return;
-    ::SetCapture(window_);
-    captured_ = true;
-    hoverElement_ = element->GetHandle();
-    pushedElement_ = element->GetHandle();
-    pushedBy_ = PushButton::Left;
+    CUxWindow* element = BeginPush(PushButton::Left, x, y, row, inRow);
+    if (!element) return;
     element->ModifyState(UX_STATE_PRESSED, 0);
-    pushedRow_ = row;
     CUxWindow::SendElementMessage(element, WM_LBUTTONDOWN, keys, PointParam(inRow));
     if (element->NeedRedrawOnStateChange()) RedrawRow(row, false);
 }
@@ -495,19 +489,49 @@ void CUxListBoxImpl<T>::NotifyClick(UINT code, int row, int elementId) {
 }
 
 template <class T>
-void CUxListBoxImpl<T>::OnLeftButtonUp(WPARAM keys, int x, int y) {
+CUxWindow* CUxListBoxImpl<T>::BeginPush(PushButton button, int x, int y, int& row, POINT& inRow) {
+    CUxWindow* element = PressRow(x, y, row, inRow);
+    if (!element || element->IsDisabled(true) || ::GetCapture() == window_) return nullptr;
+    ::SetCapture(window_);
+    captured_ = true;
+    hoverElement_ = element->GetHandle();
+    pushedElement_ = element->GetHandle();
+    pushedBy_ = button;
+    pushedRow_ = row;
+    return element;
+}
+
+template <class T>
+CUxWindow* CUxListBoxImpl<T>::EndPush(PushButton button, int& row, bool& click) {
     if (captured_) {
         captured_ = false;
         if (::GetCapture() == window_) ::ReleaseCapture();
     }
-    if (pushedBy_ != PushButton::Left) return;
+    if (pushedBy_ != button) return nullptr;
     CUxWindow* element = FindElement(pushedElement_);
-    const int row = pushedRow_;
-    const bool click =
-        element && pushedElement_ == hoverElement_ && hoverRow_ == row && IsValidIndex(row) && templateLoaded_;
+    row = pushedRow_;
+    click = element && pushedElement_ == hoverElement_ && hoverRow_ == row && IsValidIndex(row) && templateLoaded_;
     pushedElement_ = 0;
     pushedRow_ = -1;
     pushedBy_ = PushButton::None;
+    return element;
+}
+
+template <class T>
+CUxWindow* CUxListBoxImpl<T>::SendReleaseInRow(UINT handle, int row, UINT message, WPARAM keys, int x, int y) {
+    PrepareTemplate(row);
+    CUxWindow* element = FindElement(handle);
+    if (!element || !IsValidIndex(row)) return nullptr;
+    const RECT& rect = items_[static_cast<std::size_t>(row)].rect;
+    CUxWindow::SendElementMessage(element, message, keys, PointParam(POINT{x - rect.left, y - rect.top}));
+    return element;
+}
+
+template <class T>
+void CUxListBoxImpl<T>::OnLeftButtonUp(WPARAM keys, int x, int y) {
+    int row = -1;
+    bool click = false;
+    CUxWindow* element = EndPush(PushButton::Left, row, click);
     if (!element) return;
 
     // Released before anything is painted or reported, so the row never shows a stale press.
@@ -517,11 +541,8 @@ void CUxListBoxImpl<T>::OnLeftButtonUp(WPARAM keys, int x, int y) {
     const bool forget = element->IsClass("check") || element->IsClass("radio");
     const HWND window = window_;
     if (click) {
-        PrepareTemplate(row);
-        element = FindElement(handle);
-        if (element && IsValidIndex(row)) {
-            const RECT& rect = items_[static_cast<std::size_t>(row)].rect;
-            CUxWindow::SendElementMessage(element, WM_LBUTTONUP, keys, PointParam(POINT{x - rect.left, y - rect.top}));
+        element = SendReleaseInRow(handle, row, WM_LBUTTONUP, keys, x, y);
+        if (element) {
             const std::wstring href = element->GetHref();
             const int id = element->GetId();
             if (!href.empty()) {
