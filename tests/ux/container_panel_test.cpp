@@ -25,14 +25,7 @@
 
 namespace {
 
-using container_test::At;
-using container_test::LoadRoot;
-using container_test::LoadXml;
-using container_test::MakeTree;
-using container_test::Place;
-using container_test::RecordingHost;
-using container_test::Rect;
-using container_test::SameRect;
+using namespace container_test;
 
 class ContainerTest : public ::testing::Test {
 protected:

@@ -12,19 +12,14 @@
 
 #include "uxframework/ux_notify.h"
 #include "uxframework/ux_window.h"
+#include "ux_test_support.h"
 
 namespace container_test {
 
-// Loads `element` from the root of `xml`; a fixture that does not parse fails the test.
-inline bool LoadXml(CUxWindow& element, const char* xml) {
-    TiXmlDocument document;
-    document.Parse(xml, nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error() || !document.RootElement()) {
-        ADD_FAILURE() << "test XML does not parse: " << xml;
-        return false;
-    }
-    return element.Load(*document.RootElement());
-}
+using ux_test::LoadXml;
+using ux_test::Place;
+using ux_test::Rect;
+using ux_test::SameRect;
 
 // Loads a root container as the dialog host does: the XML, then a position that fills whatever
 // rectangle the root is placed in.
@@ -40,20 +35,6 @@ std::unique_ptr<T> MakeTree(const char* xml) {
     auto tree = std::make_unique<T>();
     LoadRoot(*tree, xml);
     return tree;
-}
-
-inline void Place(CUxWindow& element, int x, int y, int cx, int cy) {
-    WINDOWPOS pos{nullptr, nullptr, x, y, cx, cy, 0};
-    CUxWindow::SendElementMessage(&element, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-}
-
-inline RECT Rect(LONG l, LONG t, LONG r, LONG b) { return RECT{l, t, r, b}; }
-
-inline ::testing::AssertionResult SameRect(const RECT& actual, const RECT& expected) {
-    if (::EqualRect(&actual, &expected)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.left << "," << actual.top << ")-(" << actual.right << ","
-                                         << actual.bottom << ") instead of (" << expected.left << "," << expected.top
-                                         << ")-(" << expected.right << "," << expected.bottom << ")";
 }
 
 inline LPARAM At(int x, int y) { return MAKELPARAM(x, y); }

@@ -16,18 +16,12 @@
 #include "uxframework/ux_notify.h"
 #include "uxframework/ux_position.h"
 #include "uxframework/ux_window.h"
+#include "ux_test_support.h"
 
 namespace control_test {
 
-inline bool LoadXml(CUxWindow& element, const char* xml) {
-    TiXmlDocument document;
-    document.Parse(xml, nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error() || !document.RootElement()) {
-        ADD_FAILURE() << "test XML does not parse: " << xml;
-        return false;
-    }
-    return element.Load(*document.RootElement());
-}
+using ux_test::LoadXml;
+using ux_test::WhiteCanvas;
 
 // Places the element as a container whose area is (x, y, x + cx, y + cy) does: the origin from the
 // element's position items, the area's size as the available size.
@@ -39,14 +33,6 @@ inline void Place(CUxWindow& element, int x, int y, int cx, int cy) {
 
 inline LRESULT Mouse(CUxWindow& element, UINT message, int x, int y) {
     return CUxWindow::SendElementMessage(&element, message, 0, MAKELPARAM(x, y));
-}
-
-inline base::MemoryCanvas WhiteCanvas(int width, int height) {
-    base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(width, height);
-    EXPECT_TRUE(canvas);
-    RECT all{0, 0, width, height};
-    ::FillRect(canvas.Dc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    return canvas;
 }
 
 inline int Red(unsigned p) { return static_cast<int>((p >> 16) & 0xFF); }

@@ -15,27 +15,13 @@
 #include "uxframework/ux_style.h"
 #include "uxframework/ux_window.h"
 #include "uxframework/ux_window_registry.h"
+#include "ux_test_support.h"
 
 namespace {
 
-bool LoadXml(CUxWindow& element, const char* xml) {
-    TiXmlDocument document;
-    document.Parse(xml, nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error() || !document.RootElement()) {
-        ADD_FAILURE() << "test XML does not parse: " << xml;
-        return false;
-    }
-    return element.Load(*document.RootElement());
-}
-
-RECT Rect(LONG l, LONG t, LONG r, LONG b) { return RECT{l, t, r, b}; }
-
-::testing::AssertionResult SameRect(const RECT& actual, const RECT& expected) {
-    if (EqualRect(&actual, &expected)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.left << "," << actual.top << ")-(" << actual.right << ","
-                                         << actual.bottom << ") instead of (" << expected.left << "," << expected.top
-                                         << ")-(" << expected.right << "," << expected.bottom << ")";
-}
+using ux_test::LoadXml;
+using ux_test::Rect;
+using ux_test::SameRect;
 
 // Own string and style tables for each test; the program's tables are put back afterwards.
 class ElementTest : public ::testing::Test {

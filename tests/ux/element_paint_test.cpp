@@ -11,25 +11,15 @@
 #include "uxframework/ux_skin_pool.h"
 #include "uxframework/ux_style.h"
 #include "uxframework/ux_window.h"
+#include "ux_test_support.h"
 
 namespace {
 
 constexpr unsigned kWhite = 0xFFFFFF;
 
-bool LoadXml(CUxWindow& element, const char* xml) {
-    TiXmlDocument document;
-    document.Parse(xml, nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error() || !document.RootElement()) {
-        ADD_FAILURE() << "test XML does not parse: " << xml;
-        return false;
-    }
-    return element.Load(*document.RootElement());
-}
-
-void Place(CUxWindow& element, int x, int y, int cx, int cy) {
-    WINDOWPOS pos{nullptr, nullptr, x, y, cx, cy, 0};
-    CUxWindow::SendElementMessage(&element, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-}
+using ux_test::LoadXml;
+using ux_test::Place;
+using ux_test::WhiteCanvas;
 
 // What the pixels inside a rectangle hold, as 0xRRGGBB values.
 struct InkSummary {
@@ -55,14 +45,6 @@ InkSummary Summarise(const base::MemoryCanvas& canvas, const RECT& r, unsigned b
         }
     }
     return s;
-}
-
-base::MemoryCanvas WhiteCanvas(int width, int height) {
-    base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(width, height);
-    EXPECT_TRUE(canvas);
-    RECT all{0, 0, width, height};
-    ::FillRect(canvas.Dc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    return canvas;
 }
 
 class ElementPaintTest : public ::testing::Test {
