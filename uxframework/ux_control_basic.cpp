@@ -18,6 +18,13 @@ namespace gp = Gdiplus::DllExports;
 
 // --- "img" and "imgbtn" ---
 
+void ApplySkinSize(const CUxSkinBase* skin, SIZE* size) {
+    if (!skin || !size) return;
+    const SIZE picture = skin->GetSkinSize();
+    if (picture.cx) size->cx = picture.cx;
+    if (picture.cy) size->cy = picture.cy;
+}
+
 int CUxImageWnd::SetAttribute(std::string_view name, std::string_view value, bool loading) {
     if (name == "skin") {
         skin_ = UxSkinPool::Get(value);
@@ -32,13 +39,7 @@ int CUxImageWnd::SetAttribute(std::string_view name, std::string_view value, boo
 
 bool CUxImageWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     const bool handled = CUxWindow::ProcessMessage(message, wParam, lParam, result);
-    if (message == WM_NCCALCSIZE && skin_ && position_.count != 4) {
-        if (auto* size = reinterpret_cast<SIZE*>(lParam)) {
-            const SIZE picture = skin_->GetSkinSize();
-            if (picture.cx) size->cx = picture.cx;
-            if (picture.cy) size->cy = picture.cy;
-        }
-    }
+    if (message == WM_NCCALCSIZE && position_.count != 4) ApplySkinSize(skin_, reinterpret_cast<SIZE*>(lParam));
     return handled;
 }
 

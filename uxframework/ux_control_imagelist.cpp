@@ -105,13 +105,7 @@ int CUxImageListHWnd::GetSubAt(int index) const {
 
 bool CUxImageListHWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     const bool handled = CUxWindow::ProcessMessage(message, wParam, lParam, result);
-    if (message == WM_NCCALCSIZE && skin_ && position_.count != 4) {
-        if (auto* size = reinterpret_cast<SIZE*>(lParam)) {
-            const SIZE picture = skin_->GetSkinSize();
-            if (picture.cx) size->cx = picture.cx;
-            if (picture.cy) size->cy = picture.cy;
-        }
-    }
+    if (message == WM_NCCALCSIZE && position_.count != 4) ApplySkinSize(skin_, reinterpret_cast<SIZE*>(lParam));
     return handled;
 }
 

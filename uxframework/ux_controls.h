@@ -43,6 +43,10 @@ public:
     bool NeedRedrawOnStateChange() const override { return true; }
 };
 
+// The content size of an element sized to its skin: each dimension the skin has (not 0) replaces
+// the one in `size`. Nothing without a skin or a size.
+void ApplySkinSize(const CUxSkinBase* skin, SIZE* size);
+
 // "img": one sub-image (`sub`) of a skin (`skin`), sized to the skin.
 class CUxImageWnd : public CUxWindow {
 public:
