@@ -204,7 +204,8 @@ void CUxListBoxBase::ApplyScrollPlan(int contentHeight, SIZE client) {
     const ListScrollPlan plan = PlanListScroll(contentHeight, client.cy, offset_, present);
     offset_ = plan.offset;
     if (plan.showBar) {
-        if (!present || ReadScrollBar().value_or(ListScrollState{}) != plan.state) WriteScrollState(window_, plan.state, TRUE);
+        if (!present || ReadScrollBar().value_or(ListScrollState{}) != plan.state)
+            WriteScrollState(window_, plan.state, TRUE);
         if (!HasScrollBar()) ::ShowScrollBar(window_, SB_VERT, TRUE);
         return;
     }
