@@ -21,6 +21,7 @@
 #include "uxframework/ux_string.h"
 #include "uxframework/ux_style.h"
 #include "uxframework/ux_window.h"
+#include "ux_test_support.h"
 
 namespace dialog_test {
 
@@ -150,12 +151,7 @@ inline unsigned Pixel(const base::MemoryCanvas& canvas, int x, int y) {
     return canvas.Bits()[static_cast<size_t>(y) * canvas.Width() + x] & 0xFFFFFFu;
 }
 
-inline ::testing::AssertionResult SameRect(const RECT& actual, const RECT& expected) {
-    if (::EqualRect(&actual, &expected)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.left << "," << actual.top << ")-(" << actual.right << ","
-                                         << actual.bottom << ") instead of (" << expected.left << "," << expected.top
-                                         << ")-(" << expected.right << "," << expected.bottom << ")";
-}
+using ux_test::SameRect;
 
 inline SIZE ClientSize(HWND window) {
     RECT client{};
