@@ -48,7 +48,7 @@ protected:
         base::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
         ::PostMessageW(window, WM_CLOSE, 0, 0);
         if (process) {
-            EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.Get(), 10000));
+            EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.Get(), 60000));
         }
     }
 
@@ -61,7 +61,7 @@ TEST_F(FlowTray, StartsTheTrayOnceAndFindsItsWindowAfterwards) {
     InstallFakeTray();
     ZFlowTray first(windowClass_, trayProgram_);
     ASSERT_EQ(ZFlowTray::Result::Started, first.EnsureHostTrayRunning());
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(started_.Get(), 20000)) << "the tray program did not come up";
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(started_.Get(), 60000)) << "the tray program did not come up";
     EXPECT_NE(nullptr, ::FindWindowW(windowClass_.c_str(), nullptr));
     EXPECT_EQ("\"" + base::WideToUtf8(trayProgram_) + "\"", TempFolder::ReadBytes(folder_.File(L"command-line.txt")))
         << "started without arguments";

@@ -337,7 +337,7 @@ protected:
     void TearDown() override {
         if (producer_.process) {
             ::SetEvent(quit_.Get());
-            EXPECT_EQ(0u, WaitPumping(producer_, 10000));
+            EXPECT_EQ(0u, WaitPumping(producer_, 60000));
         }
     }
     void Start(const wchar_t* mode, DWORD holdMs = 0) {

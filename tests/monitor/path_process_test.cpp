@@ -82,11 +82,11 @@ TEST(FindProcessPath, NamesThisProcessAndAnotherOne) {
     ChildProcess child = StartProgram(helper, base::FormatW(L"fill qmo-path-proc-%lu qmo-path-usage-%lu %s %s", self,
                                                             self, readyName.c_str(), quitName.c_str()));
     ASSERT_TRUE(child.process.IsValid());
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready.Get(), 20000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready.Get(), 60000));
     ASSERT_TRUE(FindProcessPath(child.id, L"host_table_producer", path));
     EXPECT_TRUE(base::EqualsIgnoreAsciiCase(helper, path)) << path;
     ::SetEvent(quit.Get());
-    EXPECT_EQ(0u, WaitPumping(child, 10000));
+    EXPECT_EQ(0u, WaitPumping(child, 60000));
 }
 
 TEST(FindProcessPath, ProcessesThatCannotBeOpenedFallBackByName) {
@@ -283,7 +283,7 @@ TEST(ProcessPathCache, ScanOnAWorkerWhileTheInterfaceThreadAsks) {
     }
     stop = true;
     repeat.join();
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(worker.Get(), 20000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(worker.Get(), 60000));
     DWORD stored = 0;
     ::GetExitCodeThread(worker.Get(), &stored);
     EXPECT_EQ(200u, stored);

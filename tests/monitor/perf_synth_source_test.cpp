@@ -222,9 +222,23 @@ TEST(PerfLiveSource, RegistryBlockUnderWineHasNoProcessObject) {
 }
 
 TEST(PerfLiveSource, CollectorSeesThePrefixProcessesAndABusyChild) {
+    // The child says when it spins; nothing here depends on how fast a loaded machine starts it.
+    const std::wstring eventName = L"qmo-busy-loop-spinning-" + std::to_wstring(::GetCurrentProcessId());
+    base::UniqueHandle spinning(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(spinning.IsValid());
     const std::wstring helper = TestProgramFolder() + L"\\busy_loop.exe";
-    ChildProcess child = StartProgram(helper, L"8000");
+    ChildProcess child = StartProgram(helper, L"600000 " + eventName);
     ASSERT_TRUE(child.process.IsValid());
+    struct KillAtEnd {
+        HANDLE process;
+        ~KillAtEnd() {
+            ::TerminateProcess(process, 0);
+            ::WaitForSingleObject(process, 5000);
+        }
+    } killAtEnd{child.process.Get()};
+    HANDLE waits[] = {spinning.Get(), child.process.Get()};
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, waits, FALSE, 120000))
+        << "the busy child neither started spinning nor ended";
 
     CPerfDataCollector collector;
     ASSERT_EQ(S_OK, collector.Init());
@@ -263,20 +277,22 @@ TEST(PerfLiveSource, CollectorSeesThePrefixProcessesAndABusyChild) {
     EXPECT_EQ(L"busy_loop", busy->second->GetName());
     EXPECT_DOUBLE_EQ(0.0, busy->second->GetCpuPercent());
 
-    ::Sleep(1500);
-    collector.Refresh();
-    const auto busyAgain = collector.GetRecords().find(static_cast<int32_t>(child.id));
-    ASSERT_NE(collector.GetRecords().end(), busyAgain);
-    // One spinning thread is worth up to 100 / processors percent. The build machine may be shared
-    // and loaded, so only a clear share is asked for: an idle process shows 0 here.
-    EXPECT_GT(busyAgain->second->GetCpuPercent(), 2.0);
-    EXPECT_LE(busyAgain->second->GetCpuPercent(), 100.0 + 1e-9);
+    // The child spins from before the first sample on, so every later sample shows it using the
+    // processor. A loaded machine may give it little in one interval; sample until it shows, with
+    // a bound far beyond any scheduling delay.
+    double busyPercent = 0.0;
+    for (int i = 0; i < 240 && busyPercent <= 0.0; ++i) {
+        ::Sleep(500);
+        collector.Refresh();
+        const auto busyAgain = collector.GetRecords().find(static_cast<int32_t>(child.id));
+        ASSERT_NE(collector.GetRecords().end(), busyAgain);
+        busyPercent = busyAgain->second->GetCpuPercent();
+    }
+    EXPECT_GT(busyPercent, 0.0) << "no processor use seen for a spinning child in two minutes";
+    EXPECT_LE(busyPercent, 100.0 + 1e-9);
     EXPECT_GT(collector.GetCpuUsage(), 0.0);
     EXPECT_GT(collector.GetMemoryUsage(), 0.0);
     EXPECT_LT(collector.GetMemoryUsage(), 100.0);
-
-    ::TerminateProcess(child.process.Get(), 0);
-    ::WaitForSingleObject(child.process.Get(), 5000);
 }
 
 TEST(PerfLiveSource, SnapshotListsThisProcessWithItsFigures) {

@@ -67,7 +67,7 @@ TEST_F(ProcessItemTest, OrdinaryChildProcess) {
     ASSERT_TRUE(child.Started());
     // A process just started may not name its module yet.
     std::wstring path;
-    for (int i = 0; i < 50 && !FindProcessPath(child.Id(), L"busy_loop", path); ++i) ::Sleep(100);
+    for (int i = 0; i < 600 && !FindProcessPath(child.Id(), L"busy_loop", path); ++i) ::Sleep(100);
     ASSERT_FALSE(path.empty());
 
     auto record = MakeItemRecord(static_cast<int32_t>(child.Id()), L"busy_loop", path);

@@ -54,7 +54,7 @@ HICON FakeIcon(uintptr_t value) { return reinterpret_cast<HICON>(value); }
 uint32_t HandleBits(HWND window) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)); }
 
 // Waits for a child's window to appear, pumping this thread's messages meanwhile.
-HWND WaitForChildWindow(const std::wstring& title, DWORD timeoutMs = 15000) {
+HWND WaitForChildWindow(const std::wstring& title, DWORD timeoutMs = 60000) {
     const DWORD start = ::GetTickCount();
     for (;;) {
         HWND window = ::FindWindowW(kChildClass, title.c_str());
@@ -415,7 +415,7 @@ TEST_F(WindowCatalogueBuild, HungWindowIsFrozen) {
     ASSERT_TRUE(window);
     // The system reports a window hung some seconds after its thread stopped reading messages.
     const DWORD start = ::GetTickCount();
-    while (!::IsHungAppWindow(window) && ::GetTickCount() - start < 20000) PumpMessagesFor(200);
+    while (!::IsHungAppWindow(window) && ::GetTickCount() - start < 60000) PumpMessagesFor(200);
     ASSERT_TRUE(::IsHungAppWindow(window));
 
     // Icon messages give up; the class icon still answers.

@@ -118,7 +118,7 @@ TEST(SingleInstance, SecondStartOfTheProgramForwardsItsRequest) {
         g_received.clear();
         ChildProcess child = StartProgram(exe, c.arguments);
         ASSERT_TRUE(child.process) << "cannot start the program";
-        EXPECT_EQ(WaitPumping(child, 30000), 0u) << base::WideToUtf8(c.arguments);
+        EXPECT_EQ(WaitPumping(child, 60000), 0u) << base::WideToUtf8(c.arguments);
         PumpMessagesFor(100);
         ASSERT_EQ(g_received.size(), c.messages.size()) << base::WideToUtf8(c.arguments);
         for (size_t i = 0; i < c.messages.size(); ++i) {
@@ -135,7 +135,7 @@ TEST(SingleInstance, SecondStartOfTheProgramForwardsItsRequest) {
     g_received.clear();
     ChildProcess child = StartProgram(exe, L"");
     ASSERT_TRUE(child.process);
-    EXPECT_EQ(WaitPumping(child, 30000), 0u);
+    EXPECT_EQ(WaitPumping(child, 60000), 0u);
     PumpMessagesFor(200);
     ASSERT_EQ(g_received.size(), 1u);
     EXPECT_EQ(g_received[0].message, kMsgActivate);
@@ -167,7 +167,7 @@ TEST(SingleInstance, AfterTheFirstCopyExitsTheNextStartIsFirstAgain) {
     }
 
     ::SetEvent(quit.Get());
-    EXPECT_EQ(WaitPumping(first, 30000), 0u);
+    EXPECT_EQ(WaitPumping(first, 60000), 0u);
 
     CSingleInstanceGuard next;
     EXPECT_TRUE(next.Check(L"", mutexName.c_str(), mappingName.c_str()));

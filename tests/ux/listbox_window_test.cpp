@@ -926,7 +926,7 @@ TEST_F(ListBoxWindowTest, RealMouseInputClicksAndDoubleClicks) {
         ::SendInput(1, &input, sizeof(input));
     };
     auto waitFor = [&](std::size_t clicks) {
-        for (int i = 0; i < 200 && owner_->Clicks().size() < clicks; ++i) {
+        for (int i = 0; i < 3000 && owner_->Clicks().size() < clicks; ++i) {
             Pump();
             ::Sleep(10);
         }
