@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "monitor/host_suite.h"
+#include "monitor/host_suite/contacts.h"
 
 class ZFlowTray {
 public:

@@ -8,7 +8,7 @@
 
 #include "app/ini_file.h"
 #include "base/handle.h"
-#include "monitor/privilege.h"
+#include "monitor/processes/privilege.h"
 
 namespace {
 

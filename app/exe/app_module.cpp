@@ -1,7 +1,7 @@
 #include "app/exe/app_module.h"
 
 #include "base/module_path.h"
-#include "uxframework/ux_bootstrap.h"
+#include "uxframework/skins/bootstrap.h"
 
 ZAppModule _Module;
 

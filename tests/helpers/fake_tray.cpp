@@ -10,7 +10,7 @@
 
 #include "base/handle.h"
 #include "base/strings.h"
-#include "monitor/host_suite.h"
+#include "monitor/host_suite/contacts.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/handle.h"
-#include "monitor/host_table.h"
-#include "monitor/shared_spin_rw_lock.h"
+#include "monitor/host_suite/shared_tables.h"
+#include "monitor/host_suite/shared_spin_rw_lock.h"
 
 namespace test_host {
 

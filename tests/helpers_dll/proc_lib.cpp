@@ -12,7 +12,7 @@
 #include <cwctype>
 #include <string>
 
-#include "monitor/file_info.h"
+#include "monitor/host_suite/file_info.h"
 
 namespace {
 

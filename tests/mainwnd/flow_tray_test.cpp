@@ -10,7 +10,7 @@
 #include "common/process_runner.h"
 #include "common/temp_folder.h"
 #include "mainwnd/flow_tray.h"
-#include "monitor/host_suite.h"
+#include "monitor/host_suite/contacts.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "base/strings.h"
 #include "common/process_runner.h"
 #include "common/temp_folder.h"
-#include "monitor/process_actions.h"
-#include "uxframework/ux_string.h"
+#include "monitor/processes/process_actions.h"
+#include "uxframework/resources/string_table.h"
 
 namespace process_test {
 

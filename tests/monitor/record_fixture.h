@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "monitor/perf_process_record.h"
+#include "monitor/perf/process_record.h"
 
 inline std::unique_ptr<CProcessPerfRecord> MakeRecord(int32_t processId, const std::wstring& name) {
     auto record = std::make_unique<CProcessPerfRecord>(1);

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "uxframework/ux_notify.h"
-#include "uxframework/ux_window.h"
+#include "uxframework/elements/notify.h"
+#include "uxframework/elements/window.h"
 #include "ux_test_support.h"
 
 namespace container_test {

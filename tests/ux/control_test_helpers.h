@@ -13,9 +13,9 @@
 #include "base/gdi_guards.h"
 #include "base/handle.h"
 #include "common/bitmap_file.h"
-#include "uxframework/ux_notify.h"
-#include "uxframework/ux_position.h"
-#include "uxframework/ux_window.h"
+#include "uxframework/elements/notify.h"
+#include "uxframework/elements/position.h"
+#include "uxframework/elements/window.h"
 #include "ux_test_support.h"
 
 namespace control_test {

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "base/gdi_guards.h"
-#include "uxframework/ux_dialog_impl.h"
-#include "uxframework/ux_font_pool.h"
-#include "uxframework/ux_notify.h"
-#include "uxframework/ux_res_loader.h"
-#include "uxframework/ux_round_rect_frame.h"
-#include "uxframework/ux_skin_pool.h"
-#include "uxframework/ux_string.h"
-#include "uxframework/ux_style.h"
-#include "uxframework/ux_window.h"
+#include "uxframework/host/dialog_impl.h"
+#include "uxframework/resources/font_pool.h"
+#include "uxframework/elements/notify.h"
+#include "uxframework/resources/res_loader.h"
+#include "uxframework/host/round_rect_frame.h"
+#include "uxframework/skins/skin_pool.h"
+#include "uxframework/resources/string_table.h"
+#include "uxframework/resources/style.h"
+#include "uxframework/elements/window.h"
 #include "ux_test_support.h"
 
 namespace dialog_test {

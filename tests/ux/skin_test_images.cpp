@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/temp_folder.h"
-#include "uxframework/ux_bmp_pool.h"
+#include "uxframework/resources/bmp_pool.h"
 
 namespace skin_test {
 namespace {

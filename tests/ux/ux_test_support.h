@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "base/gdi_guards.h"
-#include "uxframework/ux_window.h"
+#include "uxframework/elements/window.h"
 
 namespace ux_test {
 

@@ -15,8 +15,8 @@
 
 #include "base/handle.h"
 #include "base/strings.h"
-#include "monitor/perf_collector.h"
-#include "monitor/quantity_format.h"
+#include "monitor/perf/collector.h"
+#include "monitor/format/quantity_format.h"
 #include "optimize/working_set_trimmer.h"
 
 namespace {

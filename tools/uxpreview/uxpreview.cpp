@@ -19,11 +19,11 @@
 #include "base/handle.h"
 #include "base/strings.h"
 #include "tinyxml.h"
-#include "uxframework/ux_bootstrap.h"
-#include "uxframework/ux_dialog_impl.h"
-#include "uxframework/ux_res_loader.h"
-#include "uxframework/ux_round_rect_frame.h"
-#include "uxframework/vireo_msgbox.h"
+#include "uxframework/skins/bootstrap.h"
+#include "uxframework/host/dialog_impl.h"
+#include "uxframework/resources/res_loader.h"
+#include "uxframework/host/round_rect_frame.h"
+#include "uxframework/msgbox/vireo_msgbox.h"
 
 namespace {
 

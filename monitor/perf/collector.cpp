@@ -1,0 +1,271 @@
+#include "monitor/perf/collector.h"
+
+#include <new>
+
+#include "monitor/perf/registry_source.h"
+#include "monitor/perf/synth_source.h"
+
+namespace {
+
+constexpr wchar_t kTotalInstance[] = L"_total";
+constexpr wchar_t kIdleInstance[] = L"Idle";
+
+// The used counters and how many bytes of each are read.
+struct UsedSlot {
+    int slot;
+    uint32_t width;
+};
+constexpr UsedSlot kUsedSlots[] = {
+    {kSlotIdProcess, 4},        {kSlotProcessorTime, 8},     {kSlotWorkingSet, 8},
+    {kSlotIoDataOperations, 8}, {kSlotWorkingSetPrivate, 8},
+};
+
+}  // namespace
+
+CPerfDataCollector::CPerfDataCollector() { slots_.fill(-1); }
+
+CPerfDataCollector::~CPerfDataCollector() = default;
+
+HRESULT CPerfDataCollector::InitNamesAndProcessors(std::unique_ptr<CPerfCounterNames> names, uint32_t processorCount) {
+    if (names) names_ = std::move(names);
+    if (!names_) {
+        names_ = CPerfCounterNames::LoadFromRegistry();
+        if (!names_) return E_FAIL;
+    }
+    if (processorCount == 0) {
+        SYSTEM_INFO info = {};
+        ::GetSystemInfo(&info);
+        processorCount = info.dwNumberOfProcessors;
+    }
+    processorCount_ = processorCount;
+    return S_OK;
+}
+
+HRESULT CPerfDataCollector::Init() {
+    const HRESULT hr = InitNamesAndProcessors(nullptr, 0);
+    if (FAILED(hr)) return hr;
+    if (source_) return S_OK;
+
+    // The registry's block is preferred; where it carries no process object (Wine answers with an
+    // empty block, or the counters are disabled) the process list is used instead.
+    source_ = std::make_unique<CPerfRegistrySource>();
+    const LONG status = QueryBlock();
+    if (status != ERROR_SUCCESS || !buffer_ || !PerfBlockHasProcessObject(buffer_.get(), blockSize_)) {
+        source_ = std::make_unique<CPerfSynthSource>();
+    }
+    blockValid_ = false;
+    return S_OK;
+}
+
+HRESULT CPerfDataCollector::Init(std::unique_ptr<IPerfDataSource> source, std::unique_ptr<CPerfCounterNames> names,
+                                 uint32_t processorCount) {
+    const HRESULT hr = InitNamesAndProcessors(std::move(names), processorCount);
+    if (FAILED(hr)) return hr;
+    source_ = std::move(source);
+    return S_OK;
+}
+
+int CPerfDataCollector::Uninit() {
+    buffer_.reset();
+    bufferSize_ = 0;
+    blockSize_ = 0;
+    blockValid_ = false;
+    records_.clear();
+    names_.reset();
+    idle_.reset();
+    total_.reset();
+    source_.reset();
+    return 0;
+}
+
+void CPerfDataCollector::UpdateMemoryUsage() {
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof(status);
+    // A failed call or a zero total keeps the last figure rather than dividing by zero.
+    if (!::GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return;
+    memoryUsage_ = 100.0 - static_cast<double>(status.ullAvailPhys) * 100.0 / static_cast<double>(status.ullTotalPhys);
+}
+
+bool CPerfDataCollector::AllocateBuffer(DWORD size) {
+    buffer_.reset(new (std::nothrow) uint8_t[size]);
+    bufferSize_ = buffer_ ? size : 0;
+    return static_cast<bool>(buffer_);
+}
+
+LONG CPerfDataCollector::QueryBlock() {
+    blockValid_ = false;
+    blockSize_ = 0;
+    if (buffer_ && bufferSize_ < wantedSize_) {
+        buffer_.reset();
+        bufferSize_ = 0;
+    }
+    if (!buffer_ && !AllocateBuffer(wantedSize_)) return ERROR_NOT_ENOUGH_MEMORY;
+
+    DWORD size = bufferSize_;
+    LONG status = source_->Query(buffer_.get(), &size);
+    while (status == ERROR_MORE_DATA) {
+        if (wantedSize_ > kMaxBufferSize / 2) break;  // larger than any real block: give up on this sample
+        wantedSize_ *= 2;
+        if (!AllocateBuffer(wantedSize_)) return ERROR_NOT_ENOUGH_MEMORY;
+        size = bufferSize_;
+        status = source_->Query(buffer_.get(), &size);
+    }
+    if (status == ERROR_SUCCESS) {
+        blockSize_ = size < bufferSize_ ? size : bufferSize_;
+        blockValid_ = true;
+    }
+    return status;
+}
+
+int CPerfDataCollector::Refresh() {
+    UpdateMemoryUsage();
+    lastSample_ = PerfSampleInfo();
+    if (!source_ || !names_) return 0;
+
+    lastSample_.queryStatus = QueryBlock();
+    if (!buffer_) {
+        lastSample_.result = PerfSampleResult::kNoBuffer;
+        return 0;
+    }
+    if (lastSample_.queryStatus != ERROR_SUCCESS) {
+        // The buffer holds no valid block: keep the figures of the last good sample.
+        lastSample_.result = PerfSampleResult::kQueryFailed;
+        return 0;
+    }
+    lastSample_.blockSize = blockSize_;
+    Walk(buffer_.get(), blockSize_);
+    return 0;
+}
+
+void CPerfDataCollector::ResolveSlots(const PerfObjectView& object) {
+    const bool cacheWasEmpty = slotCache_.empty();
+    slots_.fill(-1);
+    for (size_t i = 0; i < object.counters.size(); ++i) {
+        const uint32_t titleIndex = object.counters[i].titleIndex;
+        const auto cached = slotCache_.find(titleIndex);
+        if (cached != slotCache_.end()) {
+            slots_[cached->second] = static_cast<int>(i);
+        } else if (cacheWasEmpty) {
+            const int slot = names_->SlotForIndex(titleIndex);
+            if (slot >= 0 && slot < kPerfSlotCount) {
+                slotCache_[titleIndex] = slot;
+                slots_[slot] = static_cast<int>(i);
+            }
+        }
+    }
+}
+
+bool CPerfDataCollector::ReadInstance(const uint8_t* data, size_t size, const PerfObjectView& object,
+                                      const PerfInstanceView& instance, PerfInstanceSample& sample) const {
+    if (!instance.nameReadable) return false;
+    sample.name = instance.name;
+    sample.hasElapsedTime = slots_[kSlotElapsedTime] >= 0;
+    for (const UsedSlot& used : kUsedSlots) {
+        const int definition = slots_[used.slot];
+        if (definition < 0) continue;
+        uint64_t value = 0;
+        if (!ReadPerfCounter(data, size, instance, object.counters[definition].offset, used.width, value)) return false;
+        switch (used.slot) {
+            case kSlotIdProcess:
+                sample.processId = static_cast<int32_t>(static_cast<uint32_t>(value));
+                break;
+            case kSlotProcessorTime:
+                sample.processorTime = value;
+                break;
+            case kSlotWorkingSet:
+                sample.workingSet = value;
+                break;
+            case kSlotIoDataOperations:
+                sample.ioDataOperations = value;
+                break;
+            case kSlotWorkingSetPrivate:
+                sample.workingSetPrivate = value;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<CProcessPerfRecord> CPerfDataCollector::ObtainRecord(const PerfInstanceSample& sample,
+                                                                     const PerfObjectTimes& times) {
+    if (!sample.processId) return nullptr;
+    std::unique_ptr<CProcessPerfRecord> record;
+    const auto existing = records_.find(*sample.processId);
+    if (existing != records_.end()) {
+        // Reused so the process keeps its previous counters (and the path and category set by others).
+        record = std::move(existing->second);
+        records_.erase(existing);
+    }
+    if (!record) record.reset(new (std::nothrow) CProcessPerfRecord(processorCount_));
+    if (!record || !record->UpdateFromInstance(sample, times)) return nullptr;
+    return record;
+}
+
+void CPerfDataCollector::Walk(const uint8_t* data, size_t size) {
+    const PerfObjectView object = WalkFirstPerfObject(data, size);
+    lastSample_.blockStatus = object.status;
+    lastSample_.damaged = object.damaged;
+    if (object.status != PerfBlockStatus::kOk) {
+        lastSample_.result = PerfSampleResult::kNotWalked;
+        return;
+    }
+    lastSample_.result = PerfSampleResult::kWalked;
+    ResolveSlots(object);
+
+    const PerfObjectTimes times{object.perfTime, object.perfFreq};
+    PerfRecordMap fresh;
+    double sum = 0.0;
+    CProcessPerfRecord* idleEntry = nullptr;
+    for (const PerfInstanceView& instance : object.instances) {
+        PerfInstanceSample sample;
+        if (!ReadInstance(data, size, object, instance, sample)) {
+            ++lastSample_.instancesSkipped;
+            lastSample_.damaged = true;
+            continue;
+        }
+        if (PerfNamesEqual(sample.name, kTotalInstance)) {
+            if (!total_) total_.reset(new (std::nothrow) CProcessPerfRecord(processorCount_));
+            if (total_) total_->UpdateFromInstance(sample, times);
+            continue;
+        }
+        if (std::unique_ptr<CProcessPerfRecord> record = ObtainRecord(sample, times)) {
+            CProcessPerfRecord* const kept = record.get();
+            const int32_t id = kept->GetProcessId();
+            std::unique_ptr<CProcessPerfRecord>& entry = fresh[id];
+            // A repeated id replaces the earlier record; never keep a pointer to the replaced one.
+            if (entry && entry.get() == idleEntry) idleEntry = nullptr;
+            entry = std::move(record);
+            if (id != 0) {
+                sum += kept->GetCpuPercent();
+            } else {
+                idleEntry = kept;
+            }
+        }
+        if (PerfNamesEqual(sample.name, kIdleInstance)) {
+            if (!idle_) idle_.reset(new (std::nothrow) CProcessPerfRecord(processorCount_));
+            if (idle_) idle_->UpdateFromInstance(sample, times);
+        }
+    }
+    if (idleEntry) idleEntry->SetCpuPercent(100.0 - sum);
+    // Records left in the old map belong to processes that ended (or whose update failed).
+    records_ = std::move(fresh);
+}
+
+double CPerfDataCollector::GetCpuUsage() const noexcept { return idle_ ? 100.0 - idle_->GetCpuPercent() : 0.0; }
+
+uint64_t CPerfDataCollector::GetTotalDiskIo() const noexcept { return total_ ? total_->GetDiskIoRate() : 0; }
+
+PerfRecordRefMap CPerfDataCollector::GetRecordRefs() const {
+    PerfRecordRefMap refs;
+    for (const auto& entry : records_) refs.emplace(entry.first, entry.second.get());
+    return refs;
+}
+
+bool CPerfDataCollector::GetLastBlock(const uint8_t*& data, size_t& size) const noexcept {
+    if (!blockValid_ || !buffer_) return false;
+    data = buffer_.get();
+    size = blockSize_;
+    return true;
+}

@@ -1,0 +1,144 @@
+#include "monitor/processes/process_actions.h"
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "app/debug_log.h"
+#include "base/handle.h"
+#include "monitor/processes/privilege.h"
+#include "uxframework/resources/string_table.h"
+#include "uxframework/msgbox/vireo_msgbox.h"
+
+namespace {
+
+constexpr int kProductTitleString = 7;
+constexpr size_t kShortNameLimit = 62;  // names this long or longer are cut
+constexpr size_t kShortNameKept = 61;
+
+// The skinned message box, one per question, centred on the active window.
+class CSkinnedMessageBoxPrompt : public IUserPrompt {
+public:
+    int Ask(const std::wstring& text, const std::wstring& caption, UINT style) override {
+        CVireoMsgBox2 box;
+        return box.Show(text, caption, style, ::GetActiveWindow());
+    }
+};
+
+class CSystemShell : public IShellLauncher {
+public:
+    void Execute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters) override {
+        ::ShellExecuteW(nullptr, verb.c_str(), file.c_str(), parameters.c_str(), nullptr, SW_SHOW);
+    }
+    void ShowProperties(const std::wstring& path) override {
+        SHELLEXECUTEINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_INVOKEIDLIST;
+        info.lpVerb = L"properties";
+        info.lpFile = path.c_str();
+        info.nShow = SW_SHOW;
+        ::ShellExecuteExW(&info);
+    }
+};
+
+bool FileExists(const std::wstring& path) { return !path.empty() && ::PathFileExistsW(path.c_str()) != FALSE; }
+
+// The file manager by its full path: a bare "explorer.exe" would be searched for in the current
+// folder first, and this program runs elevated.
+std::wstring ExplorerProgram() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = ::GetWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return L"explorer.exe";
+    return std::wstring(folder, length) + L"\\explorer.exe";
+}
+
+}  // namespace
+
+IUserPrompt& MessageBoxPrompt() {
+    static CSkinnedMessageBoxPrompt prompt;
+    return prompt;
+}
+
+IShellLauncher& SystemShell() {
+    static CSystemShell shell;
+    return shell;
+}
+
+std::wstring FormatTableText(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments) {
+    std::wstring text;
+    text.reserve(pattern.size());
+    auto next = arguments.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const wchar_t c = pattern[i];
+        if (c != L'%' || i + 1 >= pattern.size()) {
+            text += c;
+            continue;
+        }
+        const wchar_t conversion = pattern[i + 1];
+        if (conversion == L'%') {
+            text += L'%';
+            ++i;
+        } else if (conversion == L's' || conversion == L'd' || conversion == L'i' || conversion == L'u') {
+            if (next != arguments.end()) {
+                text.append(next->data(), next->size());
+                ++next;
+            }
+            ++i;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::wstring FormatTableString(int id, std::initializer_list<std::wstring_view> arguments) {
+    const wchar_t* pattern = UxString::Get(id);
+    if (pattern == nullptr) return {};
+    return FormatTableText(pattern, arguments);
+}
+
+std::wstring ShortNameForMessage(const std::wstring& name) {
+    if (name.size() < kShortNameLimit) return name;
+    return name.substr(0, kShortNameKept) + L"...";
+}
+
+std::wstring ConfirmationCaption() {
+    const wchar_t* title = UxString::Get(kProductTitleString);
+    return title ? title : L"";
+}
+
+bool TerminateById(uint32_t processId, const std::wstring& name) {
+    return TerminateById(processId, name, CDebugLog::GetInstance());
+}
+
+bool TerminateById(uint32_t processId, const std::wstring& name, CDebugLog& log) {
+    constexpr DWORD kAccess = PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE;
+    base::UniqueHandle process(::OpenProcess(kAccess, FALSE, processId));
+    if (!process) {
+        if (!EnableDebugPrivilege()) return false;
+        process.Reset(::OpenProcess(kAccess, FALSE, processId));
+        if (!process) {
+            const DWORD error = ::GetLastError();
+            log.Write(L"Open Process %s failed again.ErrorCode:%d", name.c_str(), static_cast<int>(error));
+            return false;
+        }
+    }
+    if (!::TerminateProcess(process.Get(), 0)) {
+        const DWORD error = ::GetLastError();
+        log.Write(L"TerminateProcess %s failed.ErrorCode:%d", name.c_str(), static_cast<int>(error));
+        return false;
+    }
+    return true;
+}
+
+std::wstring SelectInFolderParameter(const std::wstring& path) { return L"/select,\"" + path + L"\""; }
+
+void OpenContainingFolder(const std::wstring& path, IShellLauncher& shell) {
+    // A quote would end the quoted path early and let the rest be read as further switches.
+    if (path.find(L'"') != std::wstring::npos || !FileExists(path)) return;
+    shell.Execute(L"open", ExplorerProgram(), SelectInFolderParameter(path));
+}
+
+void ShowFileProperties(const std::wstring& path, IShellLauncher& shell) {
+    if (!FileExists(path)) return;
+    shell.ShowProperties(path);
+}

@@ -1,0 +1,43 @@
+#include "monitor/processes/wow64_guard.h"
+
+namespace {
+
+template <class Function>
+Function LookUp(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+CWow64Guard::~CWow64Guard() { Revert(); }
+
+bool CWow64Guard::Init() {
+    if (!kernel_) kernel_.Reset(::LoadLibraryW(L"Kernel32.dll"));
+    if (!kernel_) return false;
+    disable_ = LookUp<DisableFunction>(kernel_.Get(), "Wow64DisableWow64FsRedirection");
+    revert_ = LookUp<RevertFunction>(kernel_.Get(), "Wow64RevertWow64FsRedirection");
+    isWow64_ = LookUp<IsWow64Function>(kernel_.Get(), "IsWow64Process");
+    return disable_ != nullptr && revert_ != nullptr && isWow64_ != nullptr;
+}
+
+bool CWow64Guard::IsWow64() const {
+    if (isWow64_ == nullptr) return false;
+    BOOL flag = FALSE;
+    return isWow64_(::GetCurrentProcess(), &flag) && flag;
+}
+
+bool CWow64Guard::Disable() {
+    if (disabled_) return true;
+    if (disable_ == nullptr) return false;
+    if (!disable_(&savedValue_)) return false;
+    disabled_ = true;
+    return true;
+}
+
+bool CWow64Guard::Revert() {
+    if (!disabled_) return true;
+    if (revert_ == nullptr) return false;
+    if (!revert_(savedValue_)) return false;
+    disabled_ = false;
+    return true;
+}

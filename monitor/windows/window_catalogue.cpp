@@ -1,0 +1,148 @@
+#include "monitor/windows/window_catalogue.h"
+
+#include <shlwapi.h>
+
+#include "base/strings.h"
+
+namespace {
+
+constexpr int kTitleUnits = 260;
+
+// Download-title beginnings compared exactly: "download" and "safe download" in Chinese, and
+// "completed"; and the middle part of "<n> files are downloading".
+constexpr std::wstring_view kDownloadPrefixes[] = {
+    L"\u4E0B\u8F7D",
+    L"\u5B89\u5168\u4E0B\u8F7D",
+    L"\u5DF2\u5B8C\u6210",
+};
+constexpr std::wstring_view kDownloadingFiles = L"\u4E2A\u6587\u4EF6\u6B63\u5728\u4E0B\u8F7D";
+constexpr std::wstring_view kDownloadWord = L"download";
+
+HICON SendIconMessage(HWND window, UINT message, WPARAM wParam) {
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, kIconMessageTimeoutMs, &result)) return nullptr;
+    return reinterpret_cast<HICON>(result);
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
+    auto& entries = *reinterpret_cast<std::vector<RawWindowEntry>*>(parameter);
+    try {
+        DWORD processId = static_cast<DWORD>(-1);
+        ::GetWindowThreadProcessId(window, &processId);
+        wchar_t title[kTitleUnits] = {};
+        ::GetWindowTextW(window, title, kTitleUnits);
+        title[kTitleUnits - 1] = L'\0';
+        if (title[0] != L'\0' && IsAppWindow(window)) {
+            RawWindowEntry entry;
+            entry.window = window;
+            entry.title = title;
+            entry.icon = GetWindowSmallIcon(window);
+            entry.hung = ::IsHungAppWindow(window) != FALSE;
+            entry.processId = static_cast<int32_t>(processId);
+            entries.push_back(std::move(entry));
+        }
+    } catch (...) {
+        // Out of memory: keep what was collected and go on with the next window.
+    }
+    return TRUE;
+}
+
+const WindowUsageEntry* FindUsage(const std::vector<WindowUsageEntry>& usage, HWND window) {
+    for (const WindowUsageEntry& entry : usage) {
+        if (entry.Window() == window) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsAppWindow(HWND window) {
+    if (!::IsWindowVisible(window)) return false;
+    RECT rect = {};
+    ::GetWindowRect(window, &rect);
+    if (rect.left == rect.right) return false;
+    const LONG exStyle = ::GetWindowLongW(window, GWL_EXSTYLE);
+    if (exStyle & WS_EX_TOOLWINDOW) return false;
+    const LONG style = ::GetWindowLongW(window, GWL_STYLE);
+    return (exStyle & WS_EX_APPWINDOW) != 0 || (style & WS_CAPTION) != 0 || (style & WS_SYSMENU) != 0;
+}
+
+HICON GetWindowSmallIcon(HWND window) {
+    HICON icon = SendIconMessage(window, WM_GETICON, ICON_SMALL);
+    if (icon) return icon;
+    icon = reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICONSM));
+    if (icon) return icon;
+    icon = SendIconMessage(window, WM_QUERYDRAGICON, 0);
+    if (icon) return icon;
+    return SendIconMessage(window, WM_GETICON, ICON_SMALL);
+}
+
+std::vector<RawWindowEntry> CollectAppWindows() {
+    std::vector<RawWindowEntry> entries;
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&entries));
+    return entries;
+}
+
+bool ReadWindowUsage(std::vector<WindowUsageEntry>& entries, const wchar_t* mappingName) {
+    return ReadHostWindowUsageTable(entries, mappingName) == HostTableStatus::Read;
+}
+
+bool IsDownloadWindow(std::wstring_view title) {
+    for (std::wstring_view prefix : kDownloadPrefixes) {
+        if (title.substr(0, prefix.size()) == prefix) return true;
+    }
+    if (title.size() >= kDownloadWord.size() &&
+        base::EqualsIgnoreAsciiCase(title.substr(0, kDownloadWord.size()), kDownloadWord)) {
+        return true;
+    }
+    return title.find(kDownloadingFiles) != std::wstring_view::npos;
+}
+
+int BuildWindowRecords(const std::vector<RawWindowEntry>& rawEntries, const std::vector<WindowUsageEntry>& usage,
+                       HWND mainWindow, const OwnerPathLookup& lookup, std::vector<CWindowRecord>& records,
+                       std::map<HWND, uint32_t>& secondsByWindow) {
+    records.clear();
+    secondsByWindow.clear();
+    for (const RawWindowEntry& entry : rawEntries) {
+        if (entry.window == mainWindow) continue;
+        std::wstring path;
+        if (!lookup(entry.processId, path)) return -1;
+        if (base::EqualsIgnoreAsciiCase(::PathFindFileNameW(path.c_str()), L"dwm.exe")) continue;
+        CWindowRecord record;
+        record.window = entry.window;
+        record.title = entry.title;
+        record.icon = entry.icon;
+        record.state = entry.hung ? WindowState::Frozen : WindowState::Normal;
+        record.processId = entry.processId;
+        record.ownerPath = std::move(path);
+        const WindowUsageEntry* found = FindUsage(usage, entry.window);
+        record.unusedSeconds = found ? found->unusedSeconds : 0;
+        secondsByWindow[entry.window] = record.unusedSeconds;
+        if (record.state == WindowState::Normal && record.unusedSeconds >= kUnusedWindowSeconds) {
+            record.state = WindowState::Unused;
+        }
+        records.push_back(std::move(record));
+    }
+    return static_cast<int>(rawEntries.size());
+}
+
+bool AnyWindowToClose(const std::vector<CWindowRecord>& records) {
+    for (const CWindowRecord& record : records) {
+        if (record.state == WindowState::Frozen) return true;
+        if (record.state == WindowState::Unused && !IsDownloadWindow(record.title)) return true;
+    }
+    return false;
+}
+
+void CWindowCatalogue::EnumerateWindows() {
+    rawEntries_.clear();
+    rawEntries_ = CollectAppWindows();
+}
+
+int CWindowCatalogue::BuildWindowList(const OwnerPathLookup& lookup, HWND mainWindow) {
+    records_.clear();
+    EnumerateWindows();
+    usage_.clear();
+    ReadWindowUsage(usage_, usageMappingName_.c_str());
+    return BuildWindowRecords(rawEntries_, usage_, mainWindow, lookup, records_, secondsByWindow_);
+}

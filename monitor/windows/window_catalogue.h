@@ -1,0 +1,126 @@
+// The window catalogue: the opened top-level application windows of the desktop with their owning
+// process, which of them are frozen or unused for 30 minutes, and the download-title test.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "monitor/host_suite/contacts.h"
+#include "monitor/host_suite/shared_tables.h"
+#include "monitor/perf/process_record.h"
+#include "monitor/windows/window_record.h"
+
+// One window as the enumeration found it.
+struct RawWindowEntry {
+    HWND window = nullptr;
+    std::wstring title;  // at most 259 characters
+    HICON icon = nullptr;
+    bool hung = false;
+    int32_t processId = -1;  // -1 when the window's process could not be told
+};
+
+// Time-out of each icon message sent to another window.
+inline constexpr UINT kIconMessageTimeoutMs = 100;
+
+// A top-level window the user would call an application window: visible, wider than nothing, not a
+// tool window, and with a caption, a system menu or the application-window style.
+bool IsAppWindow(HWND window);
+
+// The window's small icon: its own (WM_GETICON), its class's, its drag icon, then its own once more.
+// Every message gives up after 100 ms, so a frozen window does not stall the caller. 0 when none.
+HICON GetWindowSmallIcon(HWND window);
+
+// Every top-level window with a title that IsAppWindow accepts, in the platform's order.
+std::vector<RawWindowEntry> CollectAppWindows();
+
+// Copies the host suite's window usage table into entries (emptied first). False when the table is
+// absent or cannot be read.
+bool ReadWindowUsage(std::vector<WindowUsageEntry>& entries,
+                     const wchar_t* mappingName = host_suite::kWindowUsageTableMapping);
+
+// A title of a download in progress or just finished; such windows are never offered as unused.
+bool IsDownloadWindow(std::wstring_view title);
+
+// Answers the executable path of a process id, false when the id has no process record.
+using OwnerPathLookup = std::function<bool(int32_t processId, std::wstring& path)>;
+
+// Makes the window records from the raw entries, in order: the main window and windows of "dwm.exe"
+// are skipped; a window whose process has no record stops the build (the records made so far stay)
+// and -1 is returned. Windows unused for 1800 seconds or more become Unused unless they are frozen.
+// secondsByWindow gets each listed window's seconds without use. Returns the number of raw entries.
+int BuildWindowRecords(const std::vector<RawWindowEntry>& rawEntries, const std::vector<WindowUsageEntry>& usage,
+                       HWND mainWindow, const OwnerPathLookup& lookup, std::vector<CWindowRecord>& records,
+                       std::map<HWND, uint32_t>& secondsByWindow);
+
+// True when a record is frozen, or unused with a title that is not a download's.
+bool AnyWindowToClose(const std::vector<CWindowRecord>& records);
+
+// The catalogue the main window keeps: the raw entries of the last enumeration, the window records
+// shown, the usage entries of the last read and each window's seconds without use.
+class CWindowCatalogue {
+public:
+    explicit CWindowCatalogue(std::wstring usageMappingName = host_suite::kWindowUsageTableMapping)
+        : usageMappingName_(std::move(usageMappingName)) {}
+
+    // Replaces the raw entries with a new enumeration.
+    void EnumerateWindows();
+
+    // Rebuilds the window records; the owners' paths come from the process records (a map from
+    // process id to a record, a record pointer or a smart pointer). The number of raw entries, or
+    // -1 when a window's process has no record yet (the next refresh of the records will have it).
+    template <class RecordMap>
+    int BuildWindowList(const RecordMap& processRecords, HWND mainWindow) {
+        return BuildWindowList(OwnerPathsFrom(processRecords), mainWindow);
+    }
+    int BuildWindowList(const OwnerPathLookup& lookup, HWND mainWindow);
+
+    // Rebuilds the list, then tells whether a window is frozen or unused (downloads aside).
+    template <class RecordMap>
+    bool HasWindowsToClose(const RecordMap& processRecords, HWND mainWindow) {
+        BuildWindowList(processRecords, mainWindow);
+        return AnyWindowToClose(records_);
+    }
+
+    const std::vector<RawWindowEntry>& GetRawEntries() const noexcept { return rawEntries_; }
+    const std::vector<CWindowRecord>& GetWindowRecords() const noexcept { return records_; }
+    const std::vector<WindowUsageEntry>& GetUsageEntries() const noexcept { return usage_; }
+    const std::map<HWND, uint32_t>& GetUnusedSecondsByWindow() const noexcept { return secondsByWindow_; }
+
+    // The path lookup over a records map.
+    template <class RecordMap>
+    static OwnerPathLookup OwnerPathsFrom(const RecordMap& processRecords) {
+        return [&processRecords](int32_t processId, std::wstring& path) {
+            using Key = typename RecordMap::key_type;
+            const auto found = processRecords.find(static_cast<Key>(processId));
+            if (found == processRecords.end()) return false;
+            const CProcessPerfRecord* record = ConstRecordPointer(found->second);
+            if (record == nullptr) return false;
+            path = record->GetPath();
+            return true;
+        };
+    }
+
+private:
+    // A record behind a map value: the record itself, a pointer or a smart pointer.
+    template <class Value>
+    static const CProcessPerfRecord* ConstRecordPointer(const Value& value) {
+        if constexpr (std::is_convertible_v<const Value&, const CProcessPerfRecord&>) {
+            return &static_cast<const CProcessPerfRecord&>(value);
+        } else {
+            return value ? &*value : nullptr;
+        }
+    }
+
+    std::wstring usageMappingName_;
+    std::vector<RawWindowEntry> rawEntries_;
+    std::vector<CWindowRecord> records_;
+    std::vector<WindowUsageEntry> usage_;
+    std::map<HWND, uint32_t> secondsByWindow_;
+};

@@ -1,0 +1,174 @@
+// Painting an element into a 32-bit DIB: background colour or skin, text colours by hover and
+// disabled state, inheriting the container's device-context state, and restoring it afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/gdi_guards.h"
+#include "common/bitmap_file.h"
+#include "uxframework/resources/font_pool.h"
+#include "uxframework/skins/skin_pool.h"
+#include "uxframework/resources/style.h"
+#include "uxframework/elements/window.h"
+#include "ux/ux_test_support.h"
+
+namespace {
+
+constexpr unsigned kWhite = 0xFFFFFF;
+
+using ux_test::LoadXml;
+using ux_test::Place;
+using ux_test::WhiteCanvas;
+
+// What the pixels inside a rectangle hold, as 0xRRGGBB values.
+struct InkSummary {
+    int changed = 0;          // pixels that are not the background
+    int reddish = 0;          // red clearly above green and blue
+    int bluish = 0;           // blue clearly above red and green
+    int coloured = 0;         // any channel far from the others
+    unsigned darkest = 0xFF;  // lowest channel value over the changed pixels
+};
+
+InkSummary Summarise(const base::MemoryCanvas& canvas, const RECT& r, unsigned background) {
+    InkSummary s;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const unsigned p = PixelAt(canvas, x, y);
+            if (p == background) continue;
+            ++s.changed;
+            const int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+            if (red > green + 60 && red > blue + 60) ++s.reddish;
+            if (blue > red + 60 && blue > green + 60) ++s.bluish;
+            if (std::abs(red - green) > 12 || std::abs(green - blue) > 12) ++s.coloured;
+            s.darkest = std::min<unsigned>(s.darkest, static_cast<unsigned>(std::min({red, green, blue})));
+        }
+    }
+    return s;
+}
+
+class ElementPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            UxStylePool::LoadFromXml("<style>"
+                                     "<class name=\"fill\" crbg=\"336699\" crbghover=\"993366\"/>"
+                                     "<class name=\"ink\" crtext=\"000000\" crhover=\"FF0000\" hoverfont=\"0004\"/>"
+                                     "<class name=\"skinned\" skin=\"testbutton\" crtext=\"000000\" crbg=\"FFFF00\"/>"
+                                     "</style>"));
+        ASSERT_TRUE(UxSkinPool::LoadFromXml(
+            "<skins><button name=\"testbutton\" bg=\"00FF00\" border=\"FF0000\" bgup=\"00FF00\" bgdown=\"00FF00\"/>"
+            "</skins>"));
+    }
+    void TearDown() override {
+        if (!UxStylePool::Load(101)) UxStylePool::LoadFromXml("<style/>");
+        if (!UxSkinPool::Load(100)) UxSkinPool::LoadFromXml("<skins/>");
+    }
+};
+
+TEST_F(ElementPaintTest, BackgroundColourHoverColourAndTheRegionTest) {
+    base::MemoryCanvas canvas = WhiteCanvas(100, 60);
+    CUxWindow element;
+    LoadXml(element, "<text class=\"fill\" pos=\"10,10,-20,-20\"/>");
+    Place(element, 10, 10, 100, 60);
+    const RECT placed{10, 10, 80, 40};
+    ASSERT_TRUE(::EqualRect(&element.GetRect(), &placed));
+
+    base::UniqueRegion elsewhere(::CreateRectRgn(85, 45, 95, 55));
+    EXPECT_FALSE(element.RedrawRegion(canvas.Dc(), elsewhere.Get())) << "outside the update region";
+    EXPECT_EQ(PixelAt(canvas, 20, 20), kWhite);
+
+    base::UniqueRegion touching(::CreateRectRgn(70, 30, 90, 50));
+    EXPECT_TRUE(element.RedrawRegion(canvas.Dc(), touching.Get()));
+    EXPECT_EQ(PixelAt(canvas, 10, 10), 0x336699u);
+    EXPECT_EQ(PixelAt(canvas, 79, 39), 0x336699u);
+    EXPECT_EQ(PixelAt(canvas, 80, 40), kWhite) << "right and bottom edges are outside";
+    EXPECT_EQ(PixelAt(canvas, 9, 9), kWhite);
+
+    element.ModifyState(UX_STATE_HOVER, 0);
+    EXPECT_TRUE(element.RedrawRegion(canvas.Dc(), nullptr));
+    EXPECT_EQ(PixelAt(canvas, 40, 20), 0x993366u);
+    EXPECT_TRUE(element.NeedRedrawOnStateChange());
+    SaveCanvasForReview(canvas, L"element_background");
+}
+
+TEST_F(ElementPaintTest, TextColoursFollowHoverButDisabledStaysGrey) {
+    const RECT area{0, 0, 120, 30};
+    auto paint = [&](UINT state, InkSummary& out, const wchar_t* name) {
+        base::MemoryCanvas canvas = WhiteCanvas(120, 30);
+        CUxWindow element;
+        LoadXml(element, "<text class=\"ink\" pos=\"0,0,-0,-0\">HHHH MMMM</text>");
+        Place(element, 0, 0, 120, 30);
+        element.ModifyState(state, 0);
+        ::SetBkMode(canvas.Dc(), TRANSPARENT);
+        element.RedrawRegion(canvas.Dc(), nullptr);
+        out = Summarise(canvas, area, kWhite);
+        SaveCanvasForReview(canvas, name);
+    };
+    InkSummary normal, hovered, disabledHovered;
+    paint(0, normal, L"element_text_normal");
+    paint(UX_STATE_HOVER, hovered, L"element_text_hover");
+    paint(UX_STATE_HOVER | UX_STATE_DISABLED, disabledHovered, L"element_text_disabled_hover");
+
+    ASSERT_GT(normal.changed, 20) << "the text was drawn";
+    EXPECT_EQ(normal.coloured, 0);
+    EXPECT_LT(normal.darkest, 0x40u) << "black text";
+
+    EXPECT_GT(hovered.reddish, 10) << "hover colour";
+
+    ASSERT_GT(disabledHovered.changed, 20);
+    EXPECT_EQ(disabledHovered.reddish, 0) << "disabled wins over hover";
+    EXPECT_EQ(disabledHovered.coloured, 0);
+    EXPECT_GE(disabledHovered.darkest, 0xC0u) << "RGB(204,204,204) text";
+    EXPECT_LE(disabledHovered.darkest, 0xD0u);
+}
+
+TEST_F(ElementPaintTest, ElementWithoutColoursInheritsTheDcAndEveryChangeIsRestored) {
+    base::MemoryCanvas canvas = WhiteCanvas(120, 30);
+    HDC dc = canvas.Dc();
+    HFONT containerFont = UxFontPool::GetFont(0x0004);
+    HGDIOBJ original = ::SelectObject(dc, containerFont);
+    ::SetTextColor(dc, RGB(0, 0, 255));
+    ::SetBkColor(dc, RGB(1, 2, 3));
+    ::SetBkMode(dc, TRANSPARENT);
+
+    CUxWindow plain;
+    LoadXml(plain, "<text pos=\"0,0,-0,-0\">HHHH MMMM</text>");
+    Place(plain, 0, 0, 120, 30);
+    plain.RedrawRegion(dc, nullptr);
+    const InkSummary inherited = Summarise(canvas, RECT{0, 0, 120, 30}, kWhite);
+    EXPECT_GT(inherited.bluish, 10) << "the container's text colour";
+
+    CUxWindow styled;
+    LoadXml(styled, "<text class=\"skinned\" font=\"0207\" pos=\"0,0,-0,-0\">HHHH</text>");
+    Place(styled, 0, 0, 120, 30);
+    ::SetBkMode(dc, OPAQUE);
+    styled.ModifyState(UX_STATE_HOVER, 0);
+    styled.RedrawRegion(dc, nullptr);
+
+    EXPECT_EQ(::GetCurrentObject(dc, OBJ_FONT), containerFont);
+    EXPECT_EQ(::GetTextColor(dc), RGB(0, 0, 255));
+    EXPECT_EQ(::GetBkColor(dc), RGB(1, 2, 3));
+    EXPECT_EQ(::GetBkMode(dc), OPAQUE);
+    ::SelectObject(dc, original);
+}
+
+TEST_F(ElementPaintTest, SkinDrawsTheBackgroundWithTheElementState) {
+    base::MemoryCanvas canvas = WhiteCanvas(100, 40);
+    CUxWindow element;
+    LoadXml(element, "<button class=\"skinned\" pos=\"10,5,-10,-5\"/>");
+    Place(element, 10, 5, 100, 40);
+    const RECT placed{10, 5, 90, 35};
+    ASSERT_TRUE(::EqualRect(&element.GetRect(), &placed));
+    EXPECT_TRUE(element.NeedRedrawOnStateChange()) << "the button skin shows states";
+    ASSERT_NE(element.GetSkin(), nullptr);
+    EXPECT_TRUE(element.RedrawRegion(canvas.Dc(), nullptr));
+    EXPECT_EQ(PixelAt(canvas, 10, 5), 0xFF0000u) << "skin border, not the style's crbg";
+    EXPECT_EQ(PixelAt(canvas, 89, 34), 0xFF0000u);
+    EXPECT_EQ(PixelAt(canvas, 90, 35), kWhite);
+    EXPECT_EQ(PixelAt(canvas, 40, 17), 0x00FF00u) << "skin face";
+    EXPECT_EQ(PixelAt(canvas, 9, 4), kWhite);
+    SaveCanvasForReview(canvas, L"element_skin");
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The dialog host's modal run: the owner disabled and given back, centring, EndModal waking the
+// loop, a WM_QUIT left for the outer loop, and the failures that make RunModal answer 0.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ux/dialog_test_support.h"
+
+using namespace dialog_test;
+
+namespace {
+
+const char kSmallLayer[] =
+    "<layer width=\"200\" height=\"100\"><header class=\"msgboxhead\" height=\"31\"/>"
+    "<body crbg=\"FFFFFF\"><button id=\"7\" class=\"normalbtn\" pos=\"10,10,90,38\">End</button></body></layer>";
+
+// A plain visible top-level window to own the dialogs.
+class OwnerWindow {
+public:
+    OwnerWindow() {
+        static const bool registered = [] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = &::DefWindowProcW;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"DialogModalTestOwner";
+            return ::RegisterClassExW(&wc) != 0;
+        }();
+        (void)registered;
+        window_ = ::CreateWindowExW(0, L"DialogModalTestOwner", L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                                    500, 400, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    }
+    ~OwnerWindow() {
+        if (window_) ::DestroyWindow(window_);
+    }
+    HWND Get() const { return window_; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+class DialogModal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadRealTables();
+        ASSERT_NE(owner_.Get(), nullptr);
+        Pump(20);
+    }
+    OwnerWindow owner_;
+};
+
+TEST_F(DialogModal, EndModalEndsTheRunAndGivesTheOwnerBack) {
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
+    bool ownerDisabledDuringRun = false;
+    bool visibleDuringRun = false;
+    RECT placed{};
+    TimedSteps steps(50, {[&] {
+                         ownerDisabledDuringRun = !::IsWindowEnabled(owner_.Get());
+                         visibleDuringRun = ::IsWindowVisible(dialog.GetHwnd()) != FALSE;
+                         ::GetWindowRect(dialog.GetHwnd(), &placed);
+                         dialog.EndModal(42);
+                     }});
+    EXPECT_EQ(dialog.RunModal(owner_.Get()), 42);
+    EXPECT_TRUE(ownerDisabledDuringRun);
+    EXPECT_TRUE(visibleDuringRun);
+    // Centred over the owner (100,100)-(600,500).
+    EXPECT_TRUE(SameRect(placed, RECT{250, 250, 450, 350}));
+    EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
+    EXPECT_EQ(dialog.GetHwnd(), nullptr) << "the window is destroyed after the run";
+    EXPECT_FALSE(dialog.IsEnding()) << "the end flag is cleared for the next run";
+
+    // The object runs again, this time ended by a click on its button.
+    dialog.onClick = [](RecordingDialog& d, const Click& click) {
+        if (click.id == 7) d.EndModal(7);
+    };
+    TimedSteps click(50, {[&] { ClickElement(dialog.GetView().GetHwnd(), *dialog.FindElement(7), false); }});
+    EXPECT_EQ(dialog.RunModal(owner_.Get()), 7);
+    EXPECT_EQ(dialog.initDialogs, 2);
+    EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
+}
+
+TEST_F(DialogModal, EscapeInAModalDialogReachesItsHandler) {
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
+    dialog.onClick = [](RecordingDialog& d, const Click& click) {
+        if (click.id == IDCANCEL) d.EndModal(click.id);
+    };
+    TimedSteps steps(50, {[&] { ::PostMessageW(dialog.GetHwnd(), WM_KEYDOWN, VK_ESCAPE, 0); }});
+    EXPECT_EQ(dialog.RunModal(owner_.Get()), IDCANCEL);
+}
+
+TEST_F(DialogModal, AFailedLayerShowsNothingAndRestoresTheOwner) {
+    for (const char* text : {static_cast<const char*>(nullptr), "<notalayer/>", "<layer"}) {
+        RecordingDialog dialog;  // layout id 0: nothing to load by itself
+        if (text) {
+            EXPECT_FALSE(dialog.LoadLayer(text));
+        }
+        EXPECT_EQ(dialog.RunModal(owner_.Get()), 0);
+        EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
+        EXPECT_EQ(dialog.initDialogs, 0);
+        EXPECT_EQ(dialog.GetHwnd(), nullptr);
+    }
+    RecordingDialog missing(876543);
+    EXPECT_EQ(missing.RunModal(owner_.Get()), 0);
+    EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
+
+    // An owner that was already disabled is left disabled.
+    ::EnableWindow(owner_.Get(), FALSE);
+    RecordingDialog again;
+    EXPECT_EQ(again.RunModal(owner_.Get()), 0);
+    EXPECT_FALSE(::IsWindowEnabled(owner_.Get()));
+    ::EnableWindow(owner_.Get(), TRUE);
+}
+
+TEST_F(DialogModal, ADialogThatDestroysItselfWhileInitialisingCountsAsFailed) {
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
+    dialog.onInit = [](RecordingDialog& d) { ::DestroyWindow(d.GetHwnd()); };
+    EXPECT_EQ(dialog.RunModal(owner_.Get()), 0);
+    EXPECT_EQ(dialog.initDialogs, 1);
+    EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
+    EXPECT_EQ(dialog.GetHwnd(), nullptr);
+}
+
+TEST_F(DialogModal, AQuitMessageEndsTheLoopAndStaysForTheOuterLoop) {
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
+    TimedSteps steps(50, {[] { ::PostQuitMessage(5); }});
+    EXPECT_EQ(dialog.RunModal(owner_.Get()), 0);
+    EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
+    EXPECT_EQ(dialog.GetHwnd(), nullptr);
+    MSG message{};
+    ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 5u);
+}
+
+TEST_F(DialogModal, AHiddenOrMinimisedOwnerCentresOnTheWorkArea) {
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(owner_.Get(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT work = monitor.rcWork;
+    for (int show : {SW_HIDE, SW_MINIMIZE}) {
+        ::ShowWindow(owner_.Get(), show);
+        Pump(20);
+        RECT placed{};
+        TimedSteps steps(50, {[&] {
+                             ::GetWindowRect(dialog.GetHwnd(), &placed);
+                             dialog.EndModal(1);
+                         }});
+        EXPECT_EQ(dialog.RunModal(owner_.Get()), 1);
+        EXPECT_EQ(placed.left, work.left + ((work.right - work.left) - 200) / 2) << show;
+        EXPECT_EQ(placed.top, work.top + ((work.bottom - work.top) - 100) / 2) << show;
+        ::ShowWindow(owner_.Get(), SW_RESTORE);
+        Pump(20);
+    }
+
+    RECT placed{};
+    // A given rectangle is kept as it is.
+    const RECT rect{30, 40, 130, 90};
+    TimedSteps again(50, {[&] {
+                         ::GetWindowRect(dialog.GetHwnd(), &placed);
+                         dialog.EndModal(2);
+                     }});
+    EXPECT_EQ(dialog.RunModal(owner_.Get(), &rect), 2);
+    EXPECT_EQ(placed.left, 30);
+    EXPECT_EQ(placed.top, 40);
+}
+
+}  // namespace

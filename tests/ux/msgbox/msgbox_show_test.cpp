@@ -1,0 +1,159 @@
+// The real message box, run modally and answered by clicking its buttons: lines, sizes, the button
+// row, the icon, and which clicks and keys end it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "ux/dialog_test_support.h"
+#include "uxframework/containers/panel.h"
+#include "uxframework/msgbox/vireo_msgbox.h"
+
+using namespace dialog_test;
+
+namespace {
+
+class MsgBoxShow : public ::testing::Test {
+protected:
+    void SetUp() override { LoadRealTables(); }
+
+    // Clicks the element with `id` in the running box.
+    static void ClickIn(CVireoMsgBox& box, int id) {
+        CUxWindow* element = box.FindElement(id);
+        ASSERT_NE(element, nullptr) << "element " << id;
+        ClickElement(box.GetView().GetHwnd(), *element, false);
+    }
+
+    static SIZE WindowSize(HWND window) {
+        RECT rect{};
+        ::GetWindowRect(window, &rect);
+        return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    }
+
+    // The text lines' offsets from the top of the text container.
+    static std::vector<int> LineOffsets(CVireoMsgBox& box) {
+        std::vector<int> offsets;
+        auto* text = static_cast<CUxPanel*>(box.FindElement(kMsgBoxTextId));
+        if (!text) return offsets;
+        for (size_t i = 0; i < text->GetChildCount(); ++i) {
+            offsets.push_back(text->GetChild(i)->GetRect().top - text->GetRect().top);
+        }
+        return offsets;
+    }
+};
+
+TEST_F(MsgBoxShow, YesNoWithExclamationAnswersTheClickedButton) {
+    CVireoMsgBox2 box;
+    SIZE size{};
+    bool iconVisible = false;
+    std::vector<int> lines;
+    RECT no{}, yes{}, row{}, footer{};
+    TimedSteps steps(60, {[&] {
+                              size = WindowSize(box.GetHwnd());
+                              iconVisible = box.IsElementVisible(kMsgBoxIconId);
+                              lines = LineOffsets(box);
+                              yes = box.FindElement(IDYES)->GetRect();
+                              no = box.FindElement(IDNO)->GetRect();
+                              row = box.FindElement(IDYES)->GetParent()->GetRect();
+                              footer = box.GetView().GetFooter().GetRect();
+                          },
+                          [&] { ClickIn(box, IDNO); }});
+    EXPECT_EQ(box.Show(L"Close this window?", L"Quillon Memory Optimizer", 0x34, nullptr), IDNO);
+    EXPECT_EQ(size.cx, 320) << "a short one-line message gets the minimum size";
+    EXPECT_EQ(size.cy, 160);
+    EXPECT_TRUE(iconVisible);
+    EXPECT_EQ(lines, (std::vector<int>{10})) << "one line sits at y 10";
+    // Two 80-pixel buttons, 20 apart, in a 180-pixel row centred in the footer.
+    EXPECT_EQ(yes.right - yes.left, 80);
+    EXPECT_EQ(no.right - no.left, 80);
+    EXPECT_EQ(no.left - yes.right, 20);
+    EXPECT_EQ(row.right - row.left, 180);
+    EXPECT_EQ(row.left + row.right, footer.left + footer.right);
+    ASSERT_EQ(box.GetButtons().size(), 2u);
+    EXPECT_EQ(box.GetButtons()[0].text, L"Yes");
+    EXPECT_EQ(box.GetButtons()[1].text, L"No");
+    EXPECT_EQ(box.GetCaption(), L"Quillon Memory Optimizer");
+}
+
+TEST_F(MsgBoxShow, TheCloseButtonAnswers60001AndKeysDoNothing) {
+    CVireoMsgBox2 box;
+    bool stillOpen = false;
+    TimedSteps steps(60, {[&] {
+                              HWND window = box.GetHwnd();
+                              ::PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+                              ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+                              ::PostMessageW(window, WM_CLOSE, 0, 0);
+                          },
+                          [&] { stillOpen = box.GetHwnd() != nullptr && ::IsWindowVisible(box.GetHwnd()); },
+                          [&] { ClickIn(box, kMsgBoxCloseId); }});
+    EXPECT_EQ(box.Show(L"Close this window?", L"Quillon Memory Optimizer", 0x34, nullptr), kMsgBoxCloseId);
+    EXPECT_TRUE(stillOpen) << "Enter, Esc and WM_CLOSE leave the box open";
+}
+
+TEST_F(MsgBoxShow, StringEightShowsAsThreeLines) {
+    const wchar_t* format = UxString::Get(8);
+    ASSERT_NE(format, nullptr);
+    const std::wstring text = base::FormatW(format, L"csrss.exe");
+    CVireoMsgBox2 box;
+    std::vector<int> lines;
+    SIZE size{};
+    TimedSteps steps(60, {[&] {
+                              lines = LineOffsets(box);
+                              size = WindowSize(box.GetHwnd());
+                          },
+                          [&] { ClickIn(box, IDOK); }});
+    EXPECT_EQ(box.Show(text, L"", 0x30, nullptr), IDOK);
+    EXPECT_EQ(lines, (std::vector<int>{0, 18, 36}));
+    EXPECT_EQ(size.cy, 54 + 120);
+    EXPECT_EQ(box.GetContentRect().bottom, 54);
+    EXPECT_GE(size.cx, box.GetContentRect().right + 100);
+}
+
+TEST_F(MsgBoxShow, FiveLinesMakeTheBoxTallerAndStyleZeroHasOkAndNoIcon) {
+    CVireoMsgBox2 box;
+    SIZE size{};
+    bool iconVisible = true;
+    TimedSteps steps(60, {[&] {
+                              size = WindowSize(box.GetHwnd());
+                              iconVisible = box.IsElementVisible(kMsgBoxIconId);
+                          },
+                          [&] { ClickIn(box, IDOK); }});
+    EXPECT_EQ(box.Show(L"one\\ntwo\\nthree\\nfour\\nfive", L"Caption", 0, nullptr), IDOK);
+    EXPECT_EQ(size.cy, 90 + 120);
+    EXPECT_FALSE(iconVisible);
+    ASSERT_EQ(box.GetButtons().size(), 1u);
+    EXPECT_EQ(box.GetButtons()[0].id, IDOK);
+    EXPECT_EQ(box.GetButtons()[0].width, 80);
+}
+
+TEST_F(MsgBoxShow, NoLinesShowNothing) {
+    for (const wchar_t* text : {L"", L"\\n\\n", L"\\n"}) {
+        CVireoMsgBox2 box;
+        EXPECT_EQ(box.Show(text, L"Caption", 0x30, nullptr), -1) << base::WideToUtf8(text);
+        EXPECT_EQ(box.GetHwnd(), nullptr);
+        EXPECT_FALSE(box.GetView().IsLayerLoaded()) << "nothing was even loaded";
+    }
+}
+
+TEST_F(MsgBoxShow, TheOwnerIsDisabledWhileTheBoxRuns) {
+    HWND owner = ::CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 200, 200, 400, 300, nullptr, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    CVireoMsgBox2 box;
+    bool disabled = false;
+    RECT placed{};
+    TimedSteps steps(60, {[&] {
+                              disabled = !::IsWindowEnabled(owner);
+                              ::GetWindowRect(box.GetHwnd(), &placed);
+                          },
+                          [&] { ClickIn(box, IDCANCEL); }});
+    EXPECT_EQ(box.Show(L"Terminate it?", L"Quillon Memory Optimizer", 0x21, owner), IDCANCEL);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(::IsWindowEnabled(owner));
+    EXPECT_EQ((placed.left + placed.right) / 2, 400) << "centred on the owner";
+    EXPECT_EQ((placed.top + placed.bottom) / 2, 350);
+    ::DestroyWindow(owner);
+}
+
+}  // namespace

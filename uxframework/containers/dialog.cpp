@@ -1,0 +1,86 @@
+// The dialog's absolute layout and the file dialog's loading from another XML resource.
+#include "uxframework/containers/dialog.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "uxframework/resources/parse.h"
+#include "uxframework/elements/position.h"
+#include "uxframework/resources/res_loader.h"
+
+// --- CUxDialog ---
+
+bool CUxDialog::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_WINDOWPOSCHANGED) {
+        SetHandled(true);
+        if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam)) Place(pos->x, pos->y, pos->cx, pos->cy);
+        RepositionChildren();
+        return true;
+    }
+    return CUxPanel::ProcessMessage(message, wParam, lParam, result);
+}
+
+RECT CUxDialog::GetLayoutArea() const {
+    RECT area = rect_;
+    ::InflateRect(&area, -style_.xMargin, -style_.yMargin);
+    return area;
+}
+
+void CUxDialog::RepositionChildren() {
+    // Indexes: a child's layout must not be able to invalidate the walk.
+    for (std::size_t i = 0; i < children_.size(); ++i) RepositionChild(children_[i].get());
+}
+
+void CUxDialog::RepositionChild(CUxWindow* child) {
+    if (!child) return;
+    const RECT area = GetLayoutArea();
+    const POINT origin = ResolvePosOrigin(child->GetPosition(), area);
+    WINDOWPOS pos{};
+    pos.x = origin.x;
+    pos.y = origin.y;
+    pos.cx = area.right - area.left;
+    pos.cy = area.bottom - area.top;
+    SendElementMessage(child, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+}
+
+// --- CUxDialogFile ---
+
+namespace {
+
+// The resource ids of the file dialogs being loaded on this thread, outermost first: a file that
+// includes itself, directly or through others, would otherwise recurse until the stack runs out.
+thread_local std::vector<unsigned> t_loadingSources;
+
+class SourceGuard {
+public:
+    explicit SourceGuard(unsigned id) { t_loadingSources.push_back(id); }
+    ~SourceGuard() { t_loadingSources.pop_back(); }
+    SourceGuard(const SourceGuard&) = delete;
+    SourceGuard& operator=(const SourceGuard&) = delete;
+};
+
+}  // namespace
+
+bool CUxDialogFile::Load(const TiXmlElement& element) {
+    CUxWindow::Load(element);
+    // Inline children are not this element's content, and a reload drops what an earlier one made.
+    SendElementMessage(this, WM_DESTROY, 0, 0);
+    sourceId_ = 0;
+
+    const std::string_view source = AttrText(element.Attribute("src"));
+    if (source.empty()) return false;
+    sourceId_ = static_cast<unsigned>(ParseDecimal(source));
+    if (std::find(t_loadingSources.begin(), t_loadingSources.end(), sourceId_) != t_loadingSources.end()) {
+        return false;
+    }
+
+    std::vector<char> data;
+    if (!UxResLoader::LoadData(sourceId_, L"xml", data)) return true;
+    TiXmlDocument document;
+    document.Parse(data.data(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error() || !document.RootElement()) return false;
+
+    SourceGuard guard(sourceId_);
+    LoadChildren(document.RootElement());
+    return true;
+}

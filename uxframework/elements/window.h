@@ -1,0 +1,159 @@
+// CUxWindow: the windowless element. Its data, common attributes, sizing, placing, painting, hit
+// testing, states and the message protocol between host, containers and elements.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "uxframework/resources/object.h"
+#include "uxframework/elements/position.h"
+#include "uxframework/resources/style.h"
+
+class CUxSkinBase;
+
+// Element state bits.
+constexpr UINT UX_STATE_HOVER = 0x01;
+constexpr UINT UX_STATE_PRESSED = 0x02;
+constexpr UINT UX_STATE_CHECKED = 0x04;
+constexpr UINT UX_STATE_HIDDEN = 0x08;
+constexpr UINT UX_STATE_DISABLED = 0x10;
+
+// Alignment values of `valign` and `align`.
+constexpr UINT UX_VALIGN_TOP = 0;
+constexpr UINT UX_VALIGN_MIDDLE = 0x1000;
+constexpr UINT UX_VALIGN_BOTTOM = 0x2000;
+constexpr UINT UX_ALIGN_LEFT = 0;
+constexpr UINT UX_ALIGN_CENTER = 0x4000;
+constexpr UINT UX_ALIGN_RIGHT = 0x8000;
+
+class CUxWindow : public CUxObject {
+public:
+    CUxWindow();
+    ~CUxWindow() override;
+    CUxWindow(const CUxWindow&) = delete;
+    CUxWindow& operator=(const CUxWindow&) = delete;
+
+    // --- CUxObject ---
+    const char* GetClassName() const override { return "window"; }
+    // Text (with "%strN%" markers replaced), attributes, `show`, `width` / `height`, `float`.
+    bool Load(const TiXmlElement& element) override;
+    // The common attributes: class, id, crbg, crtext, font, href, tip, valign, align, pos,
+    // transparent. Anything else is E_FAIL.
+    int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+
+    // --- element operations, in this order ---
+    // Makes the style's system cursor the current one (the host calls it while hovered).
+    virtual void SetCursor();
+    // The host window that shows the element.
+    virtual void SetContainer(HWND window);
+    // The element's handle when (x, y) lies in its rectangle (right and bottom edges excluded), else 0.
+    virtual UINT HitTest(int x, int y, UINT flag) const;
+    // Whether a hover or pressed change alters the look.
+    virtual bool NeedRedrawOnStateChange() const;
+    virtual bool IsContainer() const { return false; }
+    // Paints the element when it meets the region (null: always): background, then WM_PAINT.
+    virtual bool RedrawRegion(HDC dc, HRGN region);
+    // The element's message map; true when a handler ran (the handled flag).
+    virtual bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+    // Clears the handled flag, runs the element's message map and returns what the handler stored
+    // (0 when none ran, or for a null element).
+    static LRESULT SendElementMessage(CUxWindow* element, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Adds, then removes state bits; answers the state before.
+    UINT ModifyState(UINT add, UINT remove);
+    UINT GetState() const { return state_; }
+    bool IsVisible(bool checkAncestors) const;
+    bool IsDisabled(bool checkAncestors) const;
+
+    const RECT& GetRect() const { return rect_; }
+    int GetId() const { return id_; }
+    UINT GetHandle() const { return handle_; }
+    UINT GetParentHandle() const { return parentHandle_; }
+    void SetParentHandle(UINT handle) { parentHandle_ = handle; }
+    CUxWindow* GetParent() const;
+    HWND GetContainer() const { return container_; }
+    const std::wstring& GetTip() const { return tip_; }
+    const std::wstring& GetHref() const { return href_; }
+    const std::wstring& GetInnerText() const { return innerText_; }
+    const UxStyle& GetStyle() const { return style_; }
+    UINT GetSizeFlags() const { return sizeFlags_; }
+    const UxPosition& GetPosition() const { return position_; }
+    UINT GetVAlign() const { return vAlign_; }
+    UINT GetHAlign() const { return hAlign_; }
+    bool IsMouseTransparent() const { return transparent_ != 0; }
+    bool IsFloating() const { return (sizeFlags_ & UX_FLOATING) != 0; }
+
+    // Replaces the text; a content-sized element without a 4-item position takes the new text's
+    // size in its content dimensions. Nothing is repainted.
+    void SetInnerText(const std::wstring& text);
+
+    // Asks the host window to repaint a rectangle (notification UXN_REDRAW). Dropped, with false,
+    // when the element or an ancestor is hidden or the host window is gone.
+    bool RequestRedraw(const RECT& rect) const;
+
+    // The skin the style names, or null.
+    CUxSkinBase* GetSkin() const;
+
+protected:
+    // Message handlers of the base element.
+    virtual void OnPaint(HDC dc);
+    // The base size rule: the 4-item size, else the measured inner text plus margins.
+    SIZE CalcContentSize(bool layout, SIZE available) const;
+    // Asks the element (through its message map) for its size.
+    SIZE QuerySize(bool layout, SIZE available);
+    // Placing at (x, y) with (cx, cy) available.
+    void Place(int x, int y, int cx, int cy);
+    // The background: the skin with the element's state, else the (hover) background colour.
+    void PaintBackground(HDC dc);
+    // The text drawn with the style's text mode inside `rect` shrunk by the margins.
+    void DrawInnerText(HDC dc, const RECT& rect) const;
+    // The font used for measuring: own or nearest ancestor's, hover font when hovered, else the
+    // default font.
+    HFONT MeasureFont() const;
+
+    void SetHandled(bool handled) { handled_ = handled ? 1u : 0u; }
+    bool IsHandled() const { return handled_ != 0; }
+
+    UINT handle_ = 0;
+    UINT parentHandle_ = 0;
+    HWND container_ = nullptr;
+    int id_ = 0;
+    RECT rect_{0, 0, 0, 0};
+    UINT sizeFlags_ = 0;
+    UxStyle style_;
+    std::wstring innerText_;
+    int fixedWidth_ = 0;
+    int fixedHeight_ = 0;
+    UINT state_ = 0;
+    UINT vAlign_ = UX_VALIGN_TOP;
+    UINT hAlign_ = UX_ALIGN_LEFT;
+    std::wstring href_;
+    int transparent_ = 0;
+    std::wstring tip_;
+    UxPosition position_;
+    UINT handled_ = 0;
+};
+
+// Prepares a device context with an element's style (background mode and colour, font, text colour
+// by hover and disabled state) and restores what it changed, in reverse, when it ends.
+class UxDcPreparer {
+public:
+    UxDcPreparer(HDC dc, const CUxWindow& element);
+    ~UxDcPreparer();
+    UxDcPreparer(const UxDcPreparer&) = delete;
+    UxDcPreparer& operator=(const UxDcPreparer&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ oldFont_ = nullptr;
+    COLORREF oldText_ = CLR_INVALID;
+    int oldMode_ = 0;
+    COLORREF oldBackground_ = CLR_INVALID;
+    bool fontChanged_ = false;
+    bool textChanged_ = false;
+    bool modeChanged_ = false;
+    bool backgroundChanged_ = false;
+};

@@ -1,0 +1,315 @@
+// The skinned message box: text lines, buttons and icon by style, sizing, and the modal run.
+#include "uxframework/msgbox/vireo_msgbox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+
+#include "base/gdi_guards.h"
+#include "base/strings.h"
+#include "uxframework/resources/font_pool.h"
+#include "uxframework/elements/notify.h"
+#include "uxframework/resources/string_table.h"
+#include "uxframework/resources/style.h"
+
+namespace {
+
+// String table ids of the button and row markup, and the texts used when the table lacks them
+// or holds a format that does not take the expected arguments.
+constexpr int kButtonMarkupString = 317;
+constexpr int kRowMarkupString = 326;
+constexpr const wchar_t* kButtonMarkup = L"<button id=%d pos=\"%d,0,%d,-0\" class=normalbtn>%s</button>";
+constexpr const wchar_t* kRowMarkup = L"<dlg pos=\"|-%d,0,|%d,-0\">%s</dlg>";
+
+constexpr int kLineHeight = 18;
+constexpr int kMinimumButtonWidth = 80;
+constexpr int kButtonGap = 20;
+
+struct ButtonText {
+    int stringId;
+    const wchar_t* fallback;
+};
+constexpr ButtonText kButtonTexts[] = {
+    {318, L"OK"},     {319, L"Cancel"}, {320, L"Abort"}, {321, L"Retry"},
+    {322, L"Ignore"}, {323, L"Yes"},    {324, L"No"},    {325, L"Continue"},
+};
+
+std::wstring ButtonTextFor(int stringId) {
+    if (const wchar_t* text = UxString::Get(stringId)) return text;
+    for (const ButtonText& entry : kButtonTexts) {
+        if (entry.stringId == stringId) return entry.fallback;
+    }
+    return std::wstring();
+}
+
+// The string table's format `id` when it takes exactly `conversions`, else the built-in one.
+const wchar_t* CheckedFormat(int id, std::string_view conversions, const wchar_t* fallback) {
+    const wchar_t* format = UxString::Get(id);
+    return format && FormatHasConversions(format, conversions) ? format : fallback;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ pure rules
+
+std::vector<std::wstring> SplitMessageLines(std::wstring_view text) {
+    std::wstring joined;
+    joined.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\\' && i + 1 < text.size() && text[i + 1] == L'n') {
+            joined += L'\n';
+            ++i;
+        } else {
+            joined += text[i];
+        }
+    }
+    joined += L'\n';
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    for (std::size_t end = joined.find(L'\n'); end != std::wstring::npos; end = joined.find(L'\n', start)) {
+        if (end > start) lines.push_back(joined.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+int MessageLineY(std::size_t index, std::size_t count) {
+    return count == 1 ? 10 : kLineHeight * static_cast<int>(index);
+}
+
+std::wstring EscapeXmlText(std::wstring_view text) {
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (wchar_t c : text) {
+        switch (c) {
+            case L'&':
+                escaped += L"&amp;";
+                break;
+            case L'<':
+                escaped += L"&lt;";
+                break;
+            case L'>':
+                escaped += L"&gt;";
+                break;
+            default:
+                escaped += c;
+                break;
+        }
+    }
+    return escaped;
+}
+
+std::wstring DisplayLine(std::wstring_view line) {
+    std::wstring display;
+    display.reserve(line.size());
+    for (wchar_t c : line) {
+        display += c;
+        if (c == L'&') display += L'&';
+    }
+    return display;
+}
+
+std::wstring BuildMessageLinesMarkup(const std::vector<std::wstring>& lines) {
+    std::wstring markup;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // A line is text, never markup: a program name with "&" or "<" must not break the layout.
+        markup += base::FormatW(L"<text pos=\"0,%d\">%s</text>", MessageLineY(i, lines.size()),
+                                EscapeXmlText(lines[i]).c_str());
+    }
+    return markup;
+}
+
+std::vector<MsgBoxButtonKind> MessageBoxButtonsForStyle(UINT style) {
+    switch (style & 0x0F) {
+        case MB_OK:
+            return {{318, IDOK}};
+        case MB_OKCANCEL:
+            return {{318, IDOK}, {319, IDCANCEL}};
+        case MB_ABORTRETRYIGNORE:
+            return {{320, IDABORT}, {321, IDRETRY}, {322, IDIGNORE}};
+        case MB_YESNOCANCEL:
+            return {{323, IDYES}, {324, IDNO}, {319, IDCANCEL}};
+        case MB_YESNO:
+            return {{323, IDYES}, {324, IDNO}};
+        case MB_RETRYCANCEL:
+            return {{321, IDRETRY}, {319, IDCANCEL}};
+        case MB_CANCELTRYCONTINUE:
+            return {{319, IDCANCEL}, {321, IDRETRY}, {325, IDCONTINUE}};
+        default:
+            return {};
+    }
+}
+
+int MessageBoxIconForStyle(UINT style) {
+    switch (style & 0xF0) {
+        case MB_ICONHAND:
+            return 32513;
+        case MB_ICONQUESTION:
+            return 32514;
+        case MB_ICONEXCLAMATION:
+            return 32515;
+        case MB_ICONASTERISK:
+            return 32516;
+        default:
+            return 0;
+    }
+}
+
+int MessageBoxButtonWidth(int textWidth, int xMargin) { return std::max(textWidth + 2 * xMargin, kMinimumButtonWidth); }
+
+MsgBoxButtonRow LayOutButtonRow(const std::vector<int>& widths) {
+    MsgBoxButtonRow row;
+    int x = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        row.lefts.push_back(x);
+        x += widths[i] + kButtonGap;
+    }
+    row.totalWidth = widths.empty() ? 0 : x - kButtonGap;
+    return row;
+}
+
+SIZE ComputeMessageBoxSize(int titleTextWidth, const RECT& content, SIZE minimum) {
+    const int titleWidth = titleTextWidth + 100;
+    const int contentWidth = (content.right - content.left) + 100;
+    const int contentHeight = (content.bottom - content.top) + 120;
+    return SIZE{std::max({titleWidth, contentWidth, static_cast<int>(minimum.cx)}),
+                std::max(contentHeight, static_cast<int>(minimum.cy))};
+}
+
+bool FormatHasConversions(std::wstring_view format, std::string_view conversions) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != L'%') continue;
+        if (++i >= format.size()) return false;
+        if (format[i] == L'%') continue;
+        while (i < format.size() && std::wcschr(L"-+ #0", format[i]) && format[i] != L'\0') ++i;
+        while (i < format.size() && std::iswdigit(format[i])) ++i;
+        if (i < format.size() && format[i] == L'.') {
+            ++i;
+            while (i < format.size() && std::iswdigit(format[i])) ++i;
+        }
+        if (i >= format.size() || next >= conversions.size()) return false;
+        const wchar_t type = format[i];
+        const char expected = conversions[next++];
+        const bool matches =
+            expected == 'd' ? (type == L'd' || type == L'i') : (type == static_cast<wchar_t>(expected));
+        if (!matches) return false;
+    }
+    return next == conversions.size();
+}
+
+int MeasureStyledText(const std::wstring& text, const UxStyle& style) {
+    base::WindowDc screen(nullptr);
+    if (!screen.Get()) return 0;
+    HFONT font = style.font ? style.font : UxFontPool::GetFont(0);
+    base::SelectGuard select(screen.Get(), font);
+    RECT rect{0, 0, 1000, 1000};
+    ::DrawTextW(screen.Get(), text.c_str(), -1, &rect, style.textMode | DT_CALCRECT);
+    return rect.right - rect.left;
+}
+
+// ------------------------------------------------------------------------------ the dialog
+
+bool CVireoMsgBox::SetElementIntAttribute(int id, std::string_view name, int value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(value));
+    return SetElementAttribute(id, name, text);
+}
+
+void CVireoMsgBox::OnInitDialog() {
+    if (caption_.empty()) {
+        wchar_t text[512] = L"";
+        ::GetWindowTextW(hwnd_, text, static_cast<int>(sizeof(text) / sizeof(text[0])));
+        caption_ = text;
+    }
+    const int titleWidth = MeasureStyledText(caption_, UxStylePool::Get("dlgtitle"));
+    const SIZE size = ComputeMessageBoxSize(titleWidth, content_, SIZE{minWidth_, minHeight_});
+    RECT window{};
+    ::GetWindowRect(hwnd_, &window);
+    // The position is set afterwards by the modal run's centring.
+    ::MoveWindow(hwnd_, window.left, window.top, size.cx, size.cy, FALSE);
+}
+
+bool CVireoMsgBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_INITDIALOG) {
+        OnInitDialog();
+        result = TRUE;
+        return true;
+    }
+    if (message == WM_NOTIFY && lParam) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code == UXN_CLICK && header->idFrom == static_cast<UINT_PTR>(CUxDialogView::kControlId)) {
+            const auto* click = reinterpret_cast<const UxNmItemClick*>(lParam);
+            const std::string_view kind = click->className ? click->className : "";
+            if (kind == "button" || kind == "imgbtn") {
+                EndModal(click->itemId);
+                result = 0;
+                return true;
+            }
+        }
+    }
+    ProcessFrameMessage(message, wParam, lParam, result);
+    return CUxDialogImpl<CVireoMsgBox>::ProcessMessage(message, wParam, lParam, result);
+}
+
+int CVireoMsgBox2::Show(const std::wstring& text, const std::wstring& caption, UINT style, HWND owner) {
+    std::vector<std::wstring> lines = SplitMessageLines(text);
+    if (lines.empty()) return -1;
+
+    // Measured as drawn: with the text class's font and text mode.
+    const UxStyle& textStyle = UxStylePool::Get("msgtext");
+    int widest = 0;
+    for (std::wstring& line : lines) {
+        line = DisplayLine(line);
+        widest = std::max(widest, MeasureStyledText(line, textStyle));
+    }
+    const RECT content{0, 0, widest + 10, kLineHeight * static_cast<int>(lines.size())};
+
+    if (!LoadLayerResource(kMsgBoxLayoutId)) return -1;
+    content_ = content;
+    style_ = style;
+    ShowElement(kMsgBoxTextId, true);
+    ReplaceElementChildren(kMsgBoxTextId, base::WideToUtf8(BuildMessageLinesMarkup(lines)));
+
+    if (!caption.empty()) {
+        caption_ = caption;
+        SetLayerTitle(caption);
+        SetElementText(kMsgBoxTitleId, caption);
+    }
+
+    // The buttons, measured with the button class and centred as one row.
+    const UxStyle& buttonStyle = UxStylePool::Get("normalbtn");
+    buttons_.clear();
+    std::vector<int> widths;
+    for (const MsgBoxButtonKind& kind : MessageBoxButtonsForStyle(style)) {
+        Button button;
+        button.text = ButtonTextFor(kind.stringId);
+        button.id = kind.resultId;
+        button.width = MessageBoxButtonWidth(MeasureStyledText(button.text, buttonStyle), buttonStyle.xMargin);
+        widths.push_back(button.width);
+        buttons_.push_back(std::move(button));
+    }
+    const MsgBoxButtonRow row = LayOutButtonRow(widths);
+    const wchar_t* buttonFormat = CheckedFormat(kButtonMarkupString, "ddds", kButtonMarkup);
+    std::wstring buttonsMarkup;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        buttonsMarkup += base::FormatW(buttonFormat, buttons_[i].id, row.lefts[i], row.lefts[i] + buttons_[i].width,
+                                       EscapeXmlText(buttons_[i].text).c_str());
+    }
+    const wchar_t* rowFormat = CheckedFormat(kRowMarkupString, "dds", kRowMarkup);
+    const std::wstring rowMarkup =
+        base::FormatW(rowFormat, row.totalWidth / 2, row.totalWidth / 2, buttonsMarkup.c_str());
+    ReplaceElementChildren(kMsgBoxButtonRowId, base::WideToUtf8(rowMarkup));
+
+    if (const int icon = MessageBoxIconForStyle(style); icon != 0) {
+        SetElementIntAttribute(kMsgBoxIconId, "src", icon);
+    } else {
+        if ((style & 0xF0) > 0x40) {
+            SetElementIntAttribute(kMsgBoxIconId, "src", 0);
+            SetElementIntAttribute(kMsgBoxIconId, "oem", 0);
+        }
+        ShowElement(kMsgBoxIconId, false);
+    }
+    return RunModal(owner, nullptr);
+}

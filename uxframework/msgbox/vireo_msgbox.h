@@ -1,0 +1,122 @@
+// The skinned message box: CVireoMsgBox (the dialog on layout 105 that sizes itself to its text)
+// and CVireoMsgBox2::Show, which fills it from a text, a caption and MB_* style bits, runs it
+// modally and answers the id of the button that was clicked. The text markup, the buttons, the
+// icon and the sizing rules are pure functions.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uxframework/host/dialog_impl.h"
+#include "uxframework/host/round_rect_frame.h"
+
+class UxStyle;
+
+// Element ids of layout 105.
+constexpr int kMsgBoxLayoutId = 105;
+constexpr int kMsgBoxCloseId = 60001;      // the title bar's close button
+constexpr int kMsgBoxTitleId = 60004;      // the title text
+constexpr int kMsgBoxIconId = 60005;       // the system icon
+constexpr int kMsgBoxButtonRowId = 60008;  // the container the button row is placed in
+constexpr int kMsgBoxTextId = 60016;       // the container of the text lines
+
+// The lines of a message: every backslash followed by "n" is a line break (the string table writes
+// them that way), a break ends the text, and empty lines are dropped.
+std::vector<std::wstring> SplitMessageLines(std::wstring_view text);
+
+// The y of line `index` of `count` inside the text container: 10 for a single line, else 18 each.
+int MessageLineY(std::size_t index, std::size_t count);
+
+// Text for an XML text node: "&", "<" and ">" escaped, everything else as it is.
+std::wstring EscapeXmlText(std::wstring_view text);
+
+// A line as the text element must hold it: the text elements draw with mnemonic prefixes, so an
+// "&" (as in a program name) is doubled to be drawn as itself.
+std::wstring DisplayLine(std::wstring_view line);
+
+// The markup of the text lines: <text pos="0,Y">line</text> for each line, XML-escaped (a line
+// is text, never markup). The lines are given as DisplayLine made them.
+std::wstring BuildMessageLinesMarkup(const std::vector<std::wstring>& lines);
+
+// One button of the row: the string table id of its text and the id Show answers for it.
+struct MsgBoxButtonKind {
+    int stringId;
+    int resultId;
+};
+
+// The buttons for the low four bits of a style, in display order (none for 7 to 15).
+std::vector<MsgBoxButtonKind> MessageBoxButtonsForStyle(UINT style);
+
+// The system icon for the bits 0xF0 of a style (IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION,
+// IDI_ASTERISK), or 0 for none.
+int MessageBoxIconForStyle(UINT style);
+
+// A button's width: its text width plus the horizontal margin on both sides, at least 80.
+int MessageBoxButtonWidth(int textWidth, int xMargin);
+
+// The row of buttons: each one's left edge from 0 with 20 pixels between neighbours, and the
+// total width.
+struct MsgBoxButtonRow {
+    std::vector<int> lefts;
+    int totalWidth = 0;
+};
+MsgBoxButtonRow LayOutButtonRow(const std::vector<int>& widths);
+
+// The window size: the larger of (title width + 100) and (content width + 100), at least
+// `minimum.cx`; the content height + 120, at least `minimum.cy`.
+SIZE ComputeMessageBoxSize(int titleTextWidth, const RECT& content, SIZE minimum);
+
+// Whether a printf format holds exactly the given conversions in order ("ddds": three integers
+// and a string; "%%" is a literal). Flags, width and precision digits are allowed; "*", length
+// modifiers and other conversions are not. Formats from the string table (a skin folder may
+// replace it) are checked with it before use.
+bool FormatHasConversions(std::wstring_view format, std::string_view conversions);
+
+// The width of a text drawn with a style class's font (the default font when the class has none)
+// and text mode, measured with DT_CALCRECT in a 1000 x 1000 rectangle on a screen device context.
+int MeasureStyledText(const std::wstring& text, const UxStyle& style);
+
+class CVireoMsgBox : public CUxDialogImpl<CVireoMsgBox>, public CRoundRectFrameHelper<CVireoMsgBox> {
+public:
+    struct Button {
+        std::wstring text;
+        int id = 0;
+        int width = 0;
+    };
+
+    CVireoMsgBox() : CUxDialogImpl<CVireoMsgBox>(kMsgBoxLayoutId) {}
+
+    // Sizing at WM_INITDIALOG; clicks on buttons and image buttons end the run with their id.
+    // Enter and Esc (clicks on 1 and 2 without a class) are ignored.
+    bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+    // The message box writes numbers as unsigned ("%u").
+    bool SetElementIntAttribute(int id, std::string_view name, int value);
+
+    const std::wstring& GetCaption() const { return caption_; }
+    const RECT& GetContentRect() const { return content_; }
+    UINT GetStyle() const { return style_; }
+    const std::vector<Button>& GetButtons() const { return buttons_; }
+
+protected:
+    void OnInitDialog();
+
+    std::wstring caption_;
+    RECT content_{0, 0, 0, 0};
+    UINT style_ = 0;
+    std::vector<Button> buttons_;
+    int minWidth_ = 320;
+    int minHeight_ = 160;
+};
+
+class CVireoMsgBox2 : public CVireoMsgBox {
+public:
+    // Shows `text` (lines split at backslash-n) under `caption` (empty: the layout's title) with
+    // the buttons and icon of `style`, centred on and disabling `owner`. Answers the id of the
+    // clicked button, 60001 for the close button, or -1 when nothing was shown (no text, or the
+    // layout could not be loaded).
+    int Show(const std::wstring& text, const std::wstring& caption, UINT style, HWND owner);
+};

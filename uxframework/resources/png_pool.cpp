@@ -1,0 +1,216 @@
+#include "uxframework/resources/png_pool.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <cstring>
+#include <vector>
+
+#include "uxframework/resources/res_loader.h"
+
+namespace gp = Gdiplus::DllExports;
+
+namespace {
+
+constexpr std::uint32_t kMaxSide = 16384;
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+struct GlobalBlock {
+    HGLOBAL handle = nullptr;
+    ~GlobalBlock() {
+        if (handle) ::GlobalFree(handle);
+    }
+};
+
+struct StreamRef {
+    IStream* stream = nullptr;
+    ~StreamRef() {
+        if (stream) stream->Release();
+    }
+};
+
+struct ImageRef {
+    Gdiplus::GpImage* image = nullptr;
+    ~ImageRef() {
+        if (image) gp::GdipDisposeImage(image);
+    }
+};
+
+struct GraphicsRef {
+    Gdiplus::GpGraphics* graphics = nullptr;
+    ~GraphicsRef() {
+        if (graphics) gp::GdipDeleteGraphics(graphics);
+    }
+};
+
+// Holds a GDI+ bitmap's pixels locked and unlocks them.
+class LockedBits {
+public:
+    LockedBits(Gdiplus::GpBitmap* bitmap, int width, int height, UINT mode) : bitmap_(bitmap) {
+        const Gdiplus::GpRect rect(0, 0, width, height);
+        locked_ = gp::GdipBitmapLockBits(bitmap, &rect, mode, PixelFormat32bppPARGB, &data_) == Gdiplus::Ok;
+    }
+    ~LockedBits() {
+        if (locked_) gp::GdipBitmapUnlockBits(bitmap_, &data_);
+    }
+    LockedBits(const LockedBits&) = delete;
+    LockedBits& operator=(const LockedBits&) = delete;
+    bool Ok() const { return locked_ && data_.Scan0; }
+    std::uint8_t* Row(int y) const { return static_cast<std::uint8_t*>(data_.Scan0) + data_.Stride * y; }
+
+private:
+    Gdiplus::GpBitmap* bitmap_;
+    Gdiplus::BitmapData data_{};
+    bool locked_ = false;
+};
+
+}  // namespace
+
+UxPngImage::~UxPngImage() {
+    if (bitmap_) gp::GdipDisposeImage(bitmap_);
+}
+
+bool UxPngImage::Draw(HDC dc, const RECT& source, int x, int y) const {
+    if (!bitmap_ || !dc) return false;
+    const int width = source.right - source.left;
+    const int height = source.bottom - source.top;
+    if (width <= 0 || height <= 0) return false;
+    GraphicsRef graphics;
+    if (gp::GdipCreateFromHDC(dc, &graphics.graphics) != Gdiplus::Ok) return false;
+    // One image pixel to one device pixel, without smoothing at the edges.
+    gp::GdipSetInterpolationMode(graphics.graphics, Gdiplus::InterpolationModeNearestNeighbor);
+    gp::GdipSetPixelOffsetMode(graphics.graphics, Gdiplus::PixelOffsetModeHalf);
+    return gp::GdipDrawImageRectRectI(graphics.graphics, bitmap_, x, y, width, height, source.left, source.top, width,
+                                      height, Gdiplus::UnitPixel, nullptr, nullptr, nullptr) == Gdiplus::Ok;
+}
+
+bool IsWellFormedPng(const std::uint8_t* data, std::size_t size) {
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!data || size < sizeof(kSignature) || std::memcmp(data, kSignature, sizeof(kSignature)) != 0) return false;
+    std::size_t pos = sizeof(kSignature);
+    bool first = true;
+    bool hasData = false;
+    while (size - pos >= 12) {
+        const std::uint32_t length = ReadBigEndian32(data + pos);
+        if (length > 0x7FFFFFFFu || length > size - pos - 12) return false;
+        const std::uint8_t* type = data + pos + 4;
+        const std::uint8_t* body = data + pos + 8;
+        if (first) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
+            const std::uint32_t width = ReadBigEndian32(body);
+            const std::uint32_t height = ReadBigEndian32(body + 4);
+            if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
+            first = false;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            hasData = true;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            return hasData;
+        }
+        pos += 12 + static_cast<std::size_t>(length);
+    }
+    return false;  // cut short before IEND
+}
+
+UxPngPool::UxPngPool() {
+    Gdiplus::GdiplusStartupInput input;
+    input.GdiplusVersion = 1;
+    input.DebugEventCallback = nullptr;
+    input.SuppressBackgroundThread = FALSE;
+    input.SuppressExternalCodecs = FALSE;
+    started_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
+}
+
+UxPngPool::~UxPngPool() {
+    // Every image goes before GDI+ itself.
+    images_.clear();
+    if (started_) Gdiplus::GdiplusShutdown(token_);
+}
+
+UxPngPool& UxPngPool::Instance() {
+    static UxPngPool pool;
+    return pool;
+}
+
+const UxPngImage* UxPngPool::Get(unsigned id) { return Instance().Find(id); }
+
+const UxPngImage* UxPngPool::Find(unsigned id) {
+    const auto cached = images_.find(id);
+    if (cached != images_.end()) return cached->second.get();
+    std::unique_ptr<UxPngImage> image = Read(id);
+    const UxPngImage* result = image.get();
+    images_.emplace(id, std::move(image));
+    return result;
+}
+
+std::unique_ptr<UxPngImage> UxPngPool::Read(unsigned id) const {
+    std::vector<char> bytes;
+    std::unique_ptr<UxPngImage> image;
+    if (UxResLoader::LoadData(id, L"png", bytes) && !bytes.empty()) {
+        image = Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1);
+    } else {
+        image = std::make_unique<UxPngImage>();
+    }
+    if (!image->HasPicture() && !UxResLoader::GetSkinFolder().empty() && id <= 0xFFFF) {
+        // A damaged file in the skin folder gives way to the picture built into the module.
+        HMODULE module = UxResLoader::GetModule();
+        if (HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG")) {
+            HGLOBAL loaded = ::LoadResource(module, resource);
+            const void* data = loaded ? ::LockResource(loaded) : nullptr;
+            const DWORD size = ::SizeofResource(module, resource);
+            if (data && size) image = Decode(static_cast<const std::uint8_t*>(data), size);
+        }
+    }
+    return image;
+}
+
+std::unique_ptr<UxPngImage> UxPngPool::Decode(const std::uint8_t* data, std::size_t size) const {
+    auto image = std::make_unique<UxPngImage>();
+    if (!started_ || !IsWellFormedPng(data, size)) return image;
+
+    GlobalBlock block;
+    block.handle = ::GlobalAlloc(GMEM_FIXED, size);
+    if (!block.handle) return image;
+    std::memcpy(static_cast<void*>(block.handle), data, size);  // a fixed block's handle is its address
+    StreamRef stream;
+    // The stream must not free the block: the block is ours and goes when decoding is over.
+    if (FAILED(::CreateStreamOnHGlobal(block.handle, FALSE, &stream.stream))) return image;
+    ImageRef loaded;
+    if (gp::GdipLoadImageFromStream(stream.stream, &loaded.image) != Gdiplus::Ok || !loaded.image) return image;
+
+    Gdiplus::ImageType type = Gdiplus::ImageTypeUnknown;
+    UINT width = 0, height = 0;
+    if (gp::GdipGetImageType(loaded.image, &type) != Gdiplus::Ok || type != Gdiplus::ImageTypeBitmap) return image;
+    if (gp::GdipGetImageWidth(loaded.image, &width) != Gdiplus::Ok ||
+        gp::GdipGetImageHeight(loaded.image, &height) != Gdiplus::Ok || width == 0 || height == 0 || width > kMaxSide ||
+        height > kMaxSide)
+        return image;
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+
+    // Copy the decoded pixels into a bitmap of our own: this forces the whole decode now (a
+    // damaged stream fails here), and the copy no longer needs the stream or its block.
+    Gdiplus::GpBitmap* copy = nullptr;
+    if (gp::GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppPARGB, nullptr, &copy) != Gdiplus::Ok || !copy)
+        return image;
+    bool copied = false;
+    {
+        LockedBits source(static_cast<Gdiplus::GpBitmap*>(loaded.image), w, h, Gdiplus::ImageLockModeRead);
+        LockedBits target(copy, w, h, Gdiplus::ImageLockModeWrite);
+        if (source.Ok() && target.Ok()) {
+            for (int y = 0; y < h; ++y) std::memcpy(target.Row(y), source.Row(y), static_cast<std::size_t>(w) * 4);
+            copied = true;
+        }
+    }
+    if (!copied) {
+        gp::GdipDisposeImage(copy);
+        return image;
+    }
+    image->bitmap_ = copy;
+    image->width_ = w;
+    image->height_ = h;
+    return image;
+}

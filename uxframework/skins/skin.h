@@ -1,0 +1,171 @@
+// The skins: named painters from the skin XML (bitmap strips, nine-part frames, horizontal
+// extends, drawn buttons, gradations, PNG strips) and the factory that makes one by its tag.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string_view>
+
+#include "uxframework/resources/object.h"
+
+class UxPngImage;
+
+// A painter shared by every element that names it. Draw's state argument means what each kind
+// says (a sub-image index, or the element's state bits).
+class CUxSkinBase : public CUxObject {
+public:
+    virtual void Draw(HDC dc, const RECT& rect, int state);
+    // The skin's natural size; (0, 0) when it has none.
+    virtual SIZE GetSkinSize() const;
+    // True when the skin looks the same in every state (elements then skip repaints on hover).
+    virtual bool IgnoreState() const;
+};
+
+// A new skin for an XML tag ("imglst", "imgframe", "button", "imghorzex", "gradation", "png"); null
+// for any other tag. The caller then lets it Load the element.
+std::unique_ptr<CUxSkinBase> CreateSkin(std::string_view kind);
+
+// A bitmap cut into equal sub-images side by side, and the three ways the bitmap kinds copy from it.
+// The bitmap belongs to the bitmap pool.
+class UxImageList {
+public:
+    enum Mode { kModeNone = 0, kModeMask = 1, kModeAlpha = 2 };
+
+    // "src", "subwidth", "mode", "maskcolor"; E_FAIL for other names and unreadable values.
+    int SetAttribute(std::string_view name, std::string_view value);
+
+    // Uses a bitmap directly (not owned); "src" does the same through the bitmap pool.
+    void SetBitmap(HBITMAP bitmap);
+
+    HBITMAP Bitmap() const { return bitmap_; }
+    SIZE BitmapSize() const { return size_; }
+    int SubWidth() const { return subWidth_; }
+    Mode GetMode() const { return mode_; }
+    COLORREF MaskColor() const { return maskColor_; }
+
+    // Sub-image `index` (-1: the whole bitmap) unscaled with its top-left corner at (x, y).
+    void DrawSubImage(HDC dc, int x, int y, int index) const;
+    // A source rectangle (already offset to its sub-image) to a target of the same size, or
+    // stretched to another size. Mask mode copies transparently; alpha mode draws nothing.
+    void DrawPart(HDC dc, const RECT& source, const RECT& target, bool stretch) const;
+
+private:
+    HBITMAP bitmap_ = nullptr;
+    SIZE size_{0, 0};
+    int subWidth_ = 0;
+    Mode mode_ = kModeNone;
+    COLORREF maskColor_ = RGB(255, 0, 255);
+};
+
+// "imglst": one sub-image of a strip at the rectangle's top-left corner, unscaled; the state is the
+// sub-image index (-1 the whole bitmap).
+class CUxImageSkin : public CUxSkinBase {
+public:
+    const char* GetClassName() const override { return "imglst"; }
+    int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    void Draw(HDC dc, const RECT& rect, int state) override;
+    SIZE GetSkinSize() const override;
+    bool IgnoreState() const override;
+
+    UxImageList& Images() { return images_; }
+
+private:
+    UxImageList images_;
+};
+
+// "imgframe": a nine-part frame cut at column `left` and row `top`; `part` chooses the bands and
+// `crbg` fills the centre.
+class CUxSkinImgFrame : public CUxSkinBase {
+public:
+    const char* GetClassName() const override { return "imgframe"; }
+    int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    void Draw(HDC dc, const RECT& rect, int state) override;
+    bool IgnoreState() const override;
+
+    UxImageList& Images() { return images_; }
+
+private:
+    UxImageList images_;
+    int left_ = 0;
+    int top_ = 0;
+    COLORREF center_ = CLR_INVALID;
+    unsigned parts_ = 0x2F;
+};
+
+// "imghorzex": left and right bands with the column at `left` stretched between them; the state
+// bits choose the sub-image (disabled 3, pressed 2, hover 1, else 0).
+class CUxSkinImgHorzExtend : public CUxSkinBase {
+public:
+    const char* GetClassName() const override { return "imghorzex"; }
+    int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    void Draw(HDC dc, const RECT& rect, int state) override;
+    SIZE GetSkinSize() const override;
+    bool IgnoreState() const override;
+
+    UxImageList& Images() { return images_; }
+
+private:
+    UxImageList images_;
+    int left_ = 0;
+};
+
+// "button": a drawn push button, a vertical gradient inside a one-pixel border, by state bits.
+class CUxSkinButton : public CUxSkinBase {
+public:
+    const char* GetClassName() const override { return "button"; }
+    int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    void Draw(HDC dc, const RECT& rect, int state) override;
+    bool IgnoreState() const override { return false; }
+
+private:
+    COLORREF background_ = RGB(238, 238, 238);
+    COLORREF border_ = RGB(112, 112, 112);
+    COLORREF up_ = RGB(238, 238, 238);
+    COLORREF upHover_ = RGB(238, 238, 238);
+    COLORREF upPush_ = RGB(206, 206, 206);
+    COLORREF down_ = RGB(214, 214, 214);
+    COLORREF downHover_ = RGB(224, 224, 224);
+    COLORREF downPush_ = RGB(192, 192, 192);
+};
+
+// "gradation": a gradient from `from` to `to` over the rectangle or its first `size` rows/columns.
+class CUxSkinGradation : public CUxSkinBase {
+public:
+    const char* GetClassName() const override { return "gradation"; }
+    int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    void Draw(HDC dc, const RECT& rect, int state) override;
+
+private:
+    COLORREF from_ = CLR_INVALID;
+    COLORREF to_ = CLR_INVALID;
+    bool vertical_ = false;
+    int size_ = 0;
+};
+
+// "png": one sub-image of a PNG strip at the rectangle's top-left corner, never scaled; the state is
+// the sub-image index.
+class CUxPngSkin : public CUxSkinBase {
+public:
+    const char* GetClassName() const override { return "png"; }
+    bool Load(const TiXmlElement& element) override;
+    int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    void Draw(HDC dc, const RECT& rect, int state) override;
+    SIZE GetSkinSize() const override;
+    bool IgnoreState() const override { return subWidth_ == 0; }
+
+    // Uses an image directly (not owned); loading does the same through the PNG pool.
+    void SetImage(const UxPngImage* image) { image_ = image; }
+
+private:
+    unsigned source_ = 0;
+    int subWidth_ = 0;
+    const UxPngImage* image_ = nullptr;
+};
+
+// Fills a rectangle with a two-colour gradient through msimg32's GradientFill, looked up by name on
+// each use. False (and nothing drawn) when the library or the function is missing.
+bool FillGradient(HDC dc, const RECT& rect, COLORREF from, COLORREF to, bool vertical);
+
+// For tests: the library FillGradient loads (null restores "msimg32.dll").
+void SetGradientLibraryForTesting(const wchar_t* library);
