@@ -54,21 +54,36 @@ CWorkingSetTrimmer& CWorkingSetTrimmer::GetInstance() {
 }
 
 CWorkingSetTrimmer::~CWorkingSetTrimmer() {
+    const std::lock_guard<std::mutex> hold(callbackLock_);
     callback_ = nullptr;
     userData_ = nullptr;
 }
 
-void CWorkingSetTrimmer::SetProgressCallback(TrimProgressCallback callback, void* userData) noexcept {
+void CWorkingSetTrimmer::SetProgressCallback(TrimProgressCallback callback, void* userData) {
+    const std::lock_guard<std::mutex> hold(callbackLock_);
     callback_ = callback;
     userData_ = userData;
 }
 
+bool CWorkingSetTrimmer::HasProgressCallback() const {
+    const std::lock_guard<std::mutex> hold(callbackLock_);
+    return callback_ != nullptr;
+}
+
 void CWorkingSetTrimmer::Report(bool reportProgress, int32_t total, int32_t done) const {
-    if (!reportProgress || !callback_) return;
+    if (!reportProgress) return;
+    TrimProgressCallback callback = nullptr;
+    void* userData = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(callbackLock_);
+        callback = callback_;
+        userData = userData_;
+    }
+    if (!callback) return;
     TrimProgress progress;
     progress.total = total;
     progress.done = done;
-    callback_(progress, userData_);
+    callback(progress, userData);
 }
 
 uint64_t CWorkingSetTrimmer::Trim(bool reportProgress) { return Trim(reportProgress, WindowsTrimSystem()); }

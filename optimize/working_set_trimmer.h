@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -42,8 +43,11 @@ public:
     CWorkingSetTrimmer(const CWorkingSetTrimmer&) = delete;
     CWorkingSetTrimmer& operator=(const CWorkingSetTrimmer&) = delete;
 
-    // Replaces both the callback and its user data (null callback: no reports).
-    void SetProgressCallback(TrimProgressCallback callback, void* userData) noexcept;
+    // Replaces both the callback and its user data (null callback: no reports). Safe while a trim
+    // runs on another thread: each report uses one consistent pair, read when the report is made.
+    void SetProgressCallback(TrimProgressCallback callback, void* userData);
+    // Whether a callback is set now.
+    bool HasProgressCallback() const;
 
     // Runs one trim on the calling thread and returns the rise of available physical memory in
     // bytes (0 when it fell). Reports (total, 0), then (total, done) per process, then the last
@@ -70,6 +74,9 @@ private:
 
     void Report(bool reportProgress, int32_t total, int32_t done) const;
 
+    // The pair is replaced on the UI thread while a worker may be trimming; the lock is held only
+    // to copy it, never while the callback runs.
+    mutable std::mutex callbackLock_;
     TrimProgressCallback callback_ = nullptr;
     void* userData_ = nullptr;
 };

@@ -1,0 +1,86 @@
+// CVireoSysPerfOpt: the small progress dialog of a plain memory speed-up (layout 202). It trims
+// the working sets of all processes on a worker thread while its bar moves, then shows what this
+// run freed and what all runs have freed; within six minutes of the last speed-up it trims nothing
+// and says so.
+//
+// The dialog can be closed while its worker trims. The worker never holds the dialog: it shares a
+// small run record with it (the dialog's window handle, captured when the dialog starts) and sends
+// to that handle only while it is set. Closing clears it and the trimmer's callback, so the rest
+// of that run is neither shown nor recorded, and nothing waits for the worker.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "optimize/speedup_services.h"
+#include "uxframework/host/dialog_impl.h"
+#include "uxframework/host/round_rect_frame.h"
+
+struct TrimProgress;
+
+// Element ids of layout 202.
+namespace sysperfopt {
+constexpr int kLayoutId = 202;
+constexpr int kCloseButton = 102;
+constexpr int kProgressPanel = 1;
+constexpr int kResultPanel = 2;
+constexpr int kJustOptimizedPanel = 3;
+constexpr int kProgressBar = 101;
+constexpr int kFreedText = 201;
+constexpr int kHistoryText = 202;
+constexpr int kResultOk = 203;
+constexpr int kJustOptimizedOk = 301;
+// Less than this many whole minutes since the last speed-up: nothing to trim yet.
+constexpr int64_t kJustOptimizedMinutes = 5;
+}  // namespace sysperfopt
+
+// Whether a speed-up completed at `freeTime` (0: never) counts as just done at `now`: the clock
+// has not gone back past it and at most five whole minutes (less than 360 seconds) have passed.
+bool IsJustOptimized(int64_t freeTime, int64_t now);
+
+class CVireoSysPerfOpt : public CUxDialogImpl<CVireoSysPerfOpt>, public CRoundRectFrameHelper<CVireoSysPerfOpt> {
+public:
+    // `flags`: the main window's dialog-open flags (progressDialogOpen is cleared by Close; may be
+    // null). `settingsPath`: "vellum.ini".
+    CVireoSysPerfOpt(SpeedUpDialogFlags* flags, std::wstring settingsPath,
+                     SpeedUpServices services = SpeedUpServices::Default());
+    ~CVireoSysPerfOpt() override;
+
+    bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+    // Clears the progress-dialog-open flag and ends the modal run. A trim still running goes on,
+    // unseen: its progress and result are dropped.
+    virtual void Close();
+
+    // What the dialog did (tests and screenshots).
+    bool WorkerStarted() const { return workerStarted_; }
+    bool ResultShown() const { return resultShown_; }
+
+private:
+    // What the worker shares with the dialog; it outlives whichever of the two ends last.
+    struct TrimRun {
+        std::atomic<HWND> target{nullptr};
+        std::shared_ptr<TrimSystem> system;
+    };
+
+    void OnInitDialog();
+    void OnTrimProgress(WPARAM total, LPARAM value);
+    void OnTrimDone(uint64_t freed);
+    // The dialog goes away: late reports of its worker find no window and no callback.
+    void Detach();
+
+    static DWORD WINAPI TrimWorker(void* parameter);
+    static void ProgressCallback(const TrimProgress& progress, void* userData);
+
+    SpeedUpDialogFlags* flags_ = nullptr;
+    std::wstring settingsPath_;
+    SpeedUpServices services_;
+    std::shared_ptr<TrimRun> run_;
+    bool workerStarted_ = false;
+    bool resultShown_ = false;
+    bool closing_ = false;
+};

@@ -1,0 +1,540 @@
+#include "optimize/vireo_wnd_optdlg.h"
+
+#include <utility>
+
+#include "monitor/format/quantity_format.h"
+#include "monitor/processes/process_actions.h"
+#include "optimize/working_set_trimmer.h"
+#include "uxframework/elements/notify.h"
+#include "uxframework/elements/window.h"
+#include "uxframework/msgbox/vireo_msgbox.h"
+#include "uxframework/resources/string_table.h"
+
+namespace {
+
+// String table ids.
+constexpr int kSummaryWithFrozen = 60;  // (windows offered, frozen windows)
+constexpr int kSummaryUnused = 61;      // (windows offered, windows offered)
+constexpr int kExitCaption = 62;
+constexpr int kContinueCaption = 63;
+constexpr int kTotalFreed = 64;   // (total freed)
+constexpr int kRunDone = 65;      // (freed in this dialog)
+constexpr int kRunRowsLeft = 66;  // (rows left, freed in this dialog)
+constexpr int kStateUnused = 67;  // "30 Minutes Unused"
+constexpr int kStateFrozen = 68;  // "Frozen"
+
+std::wstring Text(int id) {
+    const wchar_t* text = UxString::Get(id);
+    return text ? std::wstring(text) : std::wstring();
+}
+
+std::wstring ByteText(uint64_t bytes) {
+    std::wstring text;
+    FormatByteSize(bytes, text);
+    return text;
+}
+
+std::wstring Number(int value) { return std::to_wstring(value); }
+
+// Sends one report to the dialog of the run, if it still listens.
+LRESULT Report(std::atomic<HWND>& target, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = target.load();
+    return window ? ::SendMessageW(window, message, wParam, lParam) : 0;
+}
+
+bool StillShown(HWND window) { return ::IsWindow(window) && ::IsWindowVisible(window); }
+
+}  // namespace
+
+CVireoWndOptdlg::CVireoWndOptdlg(std::wstring settingsPath, SpeedUpServices services)
+    : CUxDialogImpl<CVireoWndOptdlg>(0), settingsPath_(std::move(settingsPath)), services_(std::move(services)) {
+    const SpeedUpServices defaults = SpeedUpServices::Default();
+    if (!services_.trimSystem) services_.trimSystem = defaults.trimSystem;
+    if (!services_.now) services_.now = defaults.now;
+}
+
+CVireoWndOptdlg::~CVireoWndOptdlg() {
+    StopListening();
+    // The window goes while this class's handlers still run.
+    if (hwnd_ && ::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
+    // The worker holds only its run record, but the dialog does not leave it running behind.
+    WaitForWorker(wndopt::kWorkerStopBoundMs);
+    if (worker_) ::CloseHandle(worker_);
+    worker_ = nullptr;
+    DestroyRowIcons();
+}
+
+bool CVireoWndOptdlg::WaitForWorker(DWORD boundMs) {
+    if (!worker_) return true;
+    return WaitForThreadPumping(worker_, boundMs);
+}
+
+// -------------------------------------------------------------------------------------- rows
+
+void CVireoWndOptdlg::BuildRows(const std::vector<CWindowRecord>& records) {
+    SetRows(BuildWndOptRows(records, &CopyWindowRowIcon));
+}
+
+void CVireoWndOptdlg::SetRows(WndOptRows rows) {
+    DestroyRowIcons();
+    rows_ = std::move(rows.rows);
+    frozenCount_ = rows.frozenCount;
+    offeredCount_ = rows.offeredCount;
+}
+
+void CVireoWndOptdlg::DestroyRowIcons() {
+    for (CWndOptItem& row : rows_) {
+        if (row.icon) ::DestroyIcon(row.icon);
+        row.icon = nullptr;
+    }
+}
+
+int CVireoWndOptdlg::RemainingRows() const {
+    int remaining = 0;
+    for (const CWndOptItem& row : rows_) {
+        if (row.IsSelectable() && row.IsOpen()) ++remaining;
+    }
+    return remaining;
+}
+
+// ---------------------------------------------------------------------------------- messages
+
+bool CVireoWndOptdlg::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    using namespace wndopt;
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->idFrom == static_cast<UINT_PTR>(CUxDialogView::kControlId) && header->code == UXN_CLICK) {
+            const int id = reinterpret_cast<const UxNmItemClick*>(lParam)->itemId;
+            if (id == kCloseButton || id == kMainButton || id == kStopLink || id == kCheckAll) {
+                OnCommand(id);
+                result = 0;
+                return true;
+            }
+            // Enter, Esc and WM_CLOSE (items 1 and 2) do nothing.
+        }
+    }
+    ProcessFrameMessage(message, wParam, lParam, result);
+    if (CUxDialogImpl<CVireoWndOptdlg>::ProcessMessage(message, wParam, lParam, result)) return true;
+    switch (message) {
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (!header || header->idFrom != static_cast<UINT_PTR>(kList)) return false;
+            if (header->code == ListFillRow) {
+                auto* record = reinterpret_cast<UxNmListRow*>(lParam);
+                record->height = kRowHeight;
+                OnFillRow(record->row, record->isHoverRow != 0);
+                result = 0;
+                return true;
+            }
+            if (header->code == ListClick) {
+                const auto* record = reinterpret_cast<const UxNmListClick*>(lParam);
+                OnRowClick(record->row, record->elementId);
+                result = 0;
+                return true;
+            }
+            return false;
+        }
+        case WM_INITDIALOG:
+            OnInitDialog();
+            result = TRUE;
+            return true;
+        case WM_TIMER:
+            if (wParam != kAnimationTimer) return false;
+            OnTimer();
+            result = 1;
+            return true;
+        case WM_DESTROY:
+            OnDestroy();
+            result = 1;
+            return false;
+        case WM_WNDOPT_ITEM_START:
+            OnItemStart(wParam, lParam);
+            result = 1;
+            return true;
+        case WM_WNDOPT_ITEM_DONE:
+            OnItemDone(wParam, lParam);
+            result = 1;
+            return true;
+        case WM_WNDOPT_DONE:
+            OnRunDone(wParam, lParam);
+            result = 1;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CVireoWndOptdlg::OnInitDialog() {
+    using namespace wndopt;
+    if (list_.Create(GetView().GetHwnd(), kList)) {
+        list_.LoadTemplateResource(kRowLayoutId);
+        list_.SetFixedRowHeight(kRowHeight);
+        list_.SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
+        // The holder may have been placed before the list existed.
+        if (CUxWindow* holder = FindElement(kList)) {
+            const RECT& place = holder->GetRect();
+            if (place.right > place.left && place.bottom > place.top) {
+                ::SetWindowPos(list_.GetHwnd(), nullptr, place.left, place.top, place.right - place.left,
+                               place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+        }
+        list_.ResetRows(static_cast<int>(rows_.size()));
+    }
+    if (frozenCount_ > 0) {
+        SetSummary(FormatTableString(kSummaryWithFrozen, {Number(offeredCount_), Number(frozenCount_)}));
+    } else {
+        SetSummary(FormatTableString(kSummaryUnused, {Number(offeredCount_), Number(offeredCount_)}));
+    }
+    SetElementChecked(kCheckAll, true);
+    sessionTotal_ = 0;
+    if (CUxWindow* button = FindElement(kMainButton)) buttonCaption_ = button->GetInnerText();
+}
+
+void CVireoWndOptdlg::OnCommand(int id) {
+    using namespace wndopt;
+    switch (id) {
+        case kCloseButton:
+            StopListening();
+            EndModal(0);
+            break;
+        case kMainButton:
+            OnOptimize();
+            break;
+        case kStopLink:
+            if (run_) run_->cancelRequested.store(true);
+            break;
+        case kCheckAll:
+            OnCheckAll();
+            break;
+        default:
+            break;
+    }
+}
+
+void CVireoWndOptdlg::StopListening() {
+    closing_ = true;
+    if (run_) {
+        run_->cancelRequested.store(true);
+        run_->target.store(nullptr);
+    }
+    if (hwnd_ && ::IsWindow(hwnd_)) ::KillTimer(hwnd_, wndopt::kAnimationTimer);
+}
+
+void CVireoWndOptdlg::OnDestroy() {
+    StopListening();
+    DestroyRowIcons();
+}
+
+// ------------------------------------------------------------------------------ row drawing
+
+void CVireoWndOptdlg::OnFillRow(int row, bool highlight) {
+    using namespace wndopt;
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+    const CWndOptItem& item = rows_[static_cast<size_t>(row)];
+    const char* background = highlight ? "ECF9FF" : "FFFFFF";
+
+    if (item.kind == kItemGroupTitle) {
+        list_.ShowElement(kRowTitlePanel, true);
+        list_.ShowElement(kRowWindowPanel, false);
+        list_.ShowElement(kRowMemoryPanel, false);
+        list_.SetElementText(kRowTitleText, DisplayLine(item.text));
+        return;
+    }
+
+    int checkImage = kRowWindowCheck;
+    int statusText = kRowWindowStatus;
+    if (item.kind == kItemMemory) {
+        list_.SetElementAttribute(kRowMemoryPanel, "crbg", background);
+        list_.ShowElement(kRowTitlePanel, false);
+        list_.ShowElement(kRowWindowPanel, false);
+        list_.ShowElement(kRowMemoryPanel, true);
+        list_.SetElementText(kRowMemoryText, DisplayLine(item.text));
+        checkImage = kRowMemoryCheck;
+        statusText = kRowMemoryStatus;
+    } else {
+        list_.SetElementAttribute(kRowWindowPanel, "crbg", background);
+        list_.ShowElement(kRowTitlePanel, false);
+        list_.ShowElement(kRowMemoryPanel, false);
+        list_.ShowElement(kRowWindowPanel, true);
+        list_.SetElementText(kRowWindowTitle, DisplayLine(item.text));
+        // The template serves every row: a row without an icon must not show the previous row's.
+        list_.SetElementAttribute(kRowWindowIcon, "iconhandle", "0");
+        list_.SetElementAttribute(kRowWindowIcon, "srcfile", "0");
+        if (item.icon) {
+            const int handle = static_cast<int>(reinterpret_cast<INT_PTR>(item.icon));
+            list_.SetElementAttribute(kRowWindowIcon, "iconhandle", std::to_string(handle));
+        }
+        const bool frozen = item.windowState == static_cast<uint32_t>(WindowState::Frozen);
+        list_.SetElementText(kRowWindowState, Text(frozen ? kStateFrozen : kStateUnused));
+        list_.SetElementAttribute(kRowWindowState, "crtext", frozen ? "FC0300" : "00CC00");
+    }
+
+    if (item.rowStatus == kStatusClosing) {
+        list_.SetElementAttribute(checkImage, "skin", "loading");
+        list_.SetElementAttribute(checkImage, "sub", std::to_string(animationFrame_));
+    } else {
+        list_.SetElementAttribute(checkImage, "skin", "listcheck");
+        list_.SetElementAttribute(checkImage, "sub", std::to_string(CheckImageFrame(item.checkState)));
+    }
+    const RowStatusLook look = LookOfRowStatus(item.rowStatus);
+    list_.SetElementText(statusText, Text(look.stringId));
+    list_.SetElementAttribute(statusText, "crtext", look.color);
+}
+
+void CVireoWndOptdlg::RedrawRow(int row) {
+    if (list_.GetHwnd() && row >= 0 && static_cast<size_t>(row) < rows_.size()) list_.RedrawRow(row, true);
+}
+
+void CVireoWndOptdlg::RedrawAllRows() {
+    if (list_.GetHwnd()) list_.RedrawAll();
+}
+
+// ------------------------------------------------------------------------- choosing rows
+
+void CVireoWndOptdlg::OnRowClick(int row, int elementId) {
+    using namespace wndopt;
+    // While a run works through its queue the checklist stays as it was when the run started:
+    // unchecking a row then would not keep its window from being closed.
+    if (working_) return;
+    if (elementId != kRowWindowCheck && elementId != kRowMemoryCheck) return;
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+    CWndOptItem& item = rows_[static_cast<size_t>(row)];
+    if (!item.IsSelectable() || !item.IsOpen()) return;
+    item.checkState = item.checkState == kCheckOn ? kCheckOff : kCheckOn;
+    UpdateControls();
+    RedrawRow(row);
+}
+
+void CVireoWndOptdlg::OnCheckAll() {
+    if (working_) return;
+    const bool checked = IsElementChecked(wndopt::kCheckAll);
+    for (CWndOptItem& row : rows_) {
+        if (!row.IsSelectable()) continue;
+        if (checked && row.checkState == kCheckOff) row.checkState = kCheckOn;
+        if (!checked && row.checkState == kCheckOn) row.checkState = kCheckOff;
+    }
+    RedrawAllRows();
+    UpdateControls();
+}
+
+void CVireoWndOptdlg::UpdateControls() {
+    bool anyUnchecked = false;
+    bool anyChecked = false;
+    for (const CWndOptItem& row : rows_) {
+        if (!row.IsSelectable()) continue;
+        anyUnchecked = anyUnchecked || row.checkState == kCheckOff;
+        anyChecked = anyChecked || row.checkState == kCheckOn;
+    }
+    SetElementChecked(wndopt::kCheckAll, !anyUnchecked);
+    EnableElement(wndopt::kMainButton, anyChecked);
+}
+
+void CVireoWndOptdlg::SetSummary(const std::wstring& markup) {
+    summaryMarkup_ = markup;
+    SetElementRichText(wndopt::kSummaryText, markup);
+}
+
+void CVireoWndOptdlg::SetTotal(const std::wstring& markup) {
+    totalMarkup_ = markup;
+    SetElementRichText(wndopt::kTotalText, markup);
+}
+
+void CVireoWndOptdlg::SetMainButtonCaption(const std::wstring& caption) {
+    buttonCaption_ = caption;
+    SetElementText(wndopt::kMainButton, caption);
+}
+
+void CVireoWndOptdlg::SetProgressBar(int value) { SetElementIntAttribute(wndopt::kProgressBar, "value", value); }
+
+// ---------------------------------------------------------------------------------- a run
+
+void CVireoWndOptdlg::OnOptimize() {
+    using namespace wndopt;
+    if (working_ || closing_) return;
+    if (!buttonCaption_.empty() && buttonCaption_ == Text(kExitCaption)) {
+        EndModal(0);
+        return;
+    }
+
+    auto run = std::make_shared<WndOptRun>();
+    run->system = services_.trimSystem;
+    run->closeWaitSteps = services_.closeWaitSteps;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].IsSelectable() || rows_[i].checkState != kCheckOn) continue;
+        CWndOptItem copy = rows_[i];
+        copy.rowIndex = static_cast<uint32_t>(i);
+        run->queue.push_back(std::move(copy));
+    }
+    if (run->queue.empty()) return;
+
+    ShowElement(kSummaryPanel, false);
+    ShowElement(kProcessingPanel, true);
+    SetElementIntAttribute(kScanImage, "sub", 0);
+    ::SetTimer(hwnd_, kAnimationTimer, kAnimationMs, nullptr);
+    // The checklist is fixed while the run works on it.
+    EnableElement(kCheckAll, false);
+
+    if (worker_) {
+        ::CloseHandle(worker_);
+        worker_ = nullptr;
+    }
+    queueLength_ = static_cast<int>(run->queue.size());
+    started_ = 0;
+    progress_ = 0;
+    currentRow_ = 0;
+    SetProgressBar(0);
+    run->target.store(hwnd_);
+    run_ = run;
+    working_ = true;
+
+    auto* parameter = new std::shared_ptr<WndOptRun>(run);
+    speedup_detail::WorkerStarting();
+    worker_ = ::CreateThread(nullptr, 0, &CVireoWndOptdlg::OptimizeWorker, parameter, 0, nullptr);
+    if (!worker_) {
+        // Nothing was done: back to the checklist as it was.
+        delete parameter;
+        speedup_detail::WorkerEnded();
+        working_ = false;
+        run_->target.store(nullptr);
+        EnableElement(kCheckAll, true);
+        ShowElement(kProcessingPanel, false);
+        ShowElement(kSummaryPanel, true);
+    }
+}
+
+const CWndOptItem* CVireoWndOptdlg::QueuedCopy(WPARAM index, LPARAM copy) const {
+    if (!run_ || copy == 0) return nullptr;
+    // Only a copy of this run's queue, at its own row: the message may come from anywhere.
+    const auto* item = reinterpret_cast<const CWndOptItem*>(copy);
+    const std::vector<CWndOptItem>& queue = run_->queue;
+    if (queue.empty() || item < queue.data() || item >= queue.data() + queue.size()) return nullptr;
+    if (item->rowIndex != static_cast<uint32_t>(index)) return nullptr;
+    return item;
+}
+
+void CVireoWndOptdlg::OnItemStart(WPARAM index, LPARAM copy) {
+    if (!working_ || closing_) return;
+    const int row = static_cast<int>(index);
+    if (row <= 0 || static_cast<size_t>(row) >= rows_.size()) return;
+    const CWndOptItem* item = QueuedCopy(index, copy);
+    if (copy != 0 && !item) return;
+    if (queueLength_ > 0) {
+        progress_ = static_cast<double>(started_ * 100 / queueLength_);
+        SetProgressBar(static_cast<int>(progress_));
+    }
+    ++started_;
+    currentRow_ = row;
+    rows_[static_cast<size_t>(row)].rowStatus = kStatusClosing;
+    if (item) SetElementText(wndopt::kCurrentItemText, DisplayLine(item->text));
+    RedrawRow(row);
+}
+
+void CVireoWndOptdlg::OnItemDone(WPARAM index, LPARAM copy) {
+    if (!working_ || closing_) return;
+    const int row = static_cast<int>(index);
+    if (row <= 0 || static_cast<size_t>(row) >= rows_.size()) return;
+    const CWndOptItem* item = QueuedCopy(index, copy);
+    if (copy != 0 && !item) return;
+    CWndOptItem& target = rows_[static_cast<size_t>(row)];
+    target.rowStatus = item ? item->rowStatus : kStatusClosed;
+    target.checkState = item ? item->checkState : kCheckDone;
+    if (queueLength_ > 0) {
+        progress_ = static_cast<double>(started_ * 100 / queueLength_);
+        SetProgressBar(static_cast<int>(progress_));
+    }
+    RedrawRow(row);
+}
+
+void CVireoWndOptdlg::OnTimer() {
+    using namespace wndopt;
+    SetElementIntAttribute(kScanImage, "sub", animationFrame_);
+    ++animationFrame_;
+    if (animationFrame_ >= kAnimationFrames) animationFrame_ = 0;
+    if (queueLength_ == 0) return;
+    progress_ += 5 / queueLength_;
+    if (started_ * 100 / queueLength_ > progress_ && progress_ < 100) SetProgressBar(static_cast<int>(progress_));
+    RedrawRow(currentRow_);
+}
+
+void CVireoWndOptdlg::OnRunDone(WPARAM freedPointer, LPARAM cancelled) {
+    using namespace wndopt;
+    if (!working_ || closing_ || !run_) return;
+    if (freedPointer != reinterpret_cast<WPARAM>(&run_->freed)) return;
+    working_ = false;
+    const uint64_t freed = run_->freed;
+
+    SetProgressBar(100);
+    const int remaining = RemainingRows();
+    sessionTotal_ += freed;
+    if (cancelled == 0) {
+        const uint64_t total =
+            CWorkingSetTrimmer::RecordFreedMemory(settingsPath_, services_.now(), freed, sessionTotal_, false);
+        SetTotal(FormatTableString(kTotalFreed, {ByteText(total)}));
+        if (remaining <= 0) {
+            SetSummary(FormatTableString(kRunDone, {ByteText(sessionTotal_)}));
+        } else {
+            SetSummary(FormatTableString(kRunRowsLeft, {Number(remaining), ByteText(sessionTotal_)}));
+        }
+    }
+    UpdateControls();
+    if (remaining > 0) {
+        SetElementIntAttribute(kStatusImage, "sub", 1);
+        SetMainButtonCaption(Text(kContinueCaption));
+        EnableElement(kCheckAll, true);
+    } else {
+        EnableElement(kMainButton, true);
+        EnableElement(kCheckAll, false);
+        SetElementIntAttribute(kStatusImage, "sub", 0);
+        SetMainButtonCaption(Text(kExitCaption));
+    }
+    ShowElement(kProcessingPanel, false);
+    ShowElement(kSummaryPanel, true);
+}
+
+DWORD WINAPI CVireoWndOptdlg::OptimizeWorker(void* parameter) {
+    using namespace wndopt;
+    {
+        std::unique_ptr<std::shared_ptr<WndOptRun>> holder(static_cast<std::shared_ptr<WndOptRun>*>(parameter));
+        WndOptRun& run = **holder;
+        TrimSystem& system = *run.system;
+
+        uint64_t before = 0;
+        const bool haveBefore = system.AvailablePhysicalMemory(before);
+        uint64_t freed = 0;
+        for (CWndOptItem& item : run.queue) {
+            if (run.cancelRequested.load()) break;
+            Report(run.target, WM_WNDOPT_ITEM_START, item.rowIndex, reinterpret_cast<LPARAM>(&item));
+            if (item.kind == kItemMemory) {
+                item.rowStatus = kStatusReleased;
+                item.checkState = kCheckDone;
+                freed = CWorkingSetTrimmer::GetInstance().Trim(false, system);
+            } else if (item.kind == kItemWindow) {
+                item.rowStatus = kStatusClosed;
+                item.checkState = kCheckDone;
+                if (!run.cancelRequested.load()) {
+                    if (item.windowState == static_cast<uint32_t>(WindowState::Frozen)) {
+                        TerminateById(item.processId, std::wstring());
+                    } else {
+                        ::PostMessageW(item.window, WM_CLOSE, 0, 0);
+                    }
+                }
+                for (int step = 0; step < run.closeWaitSteps; ++step) {
+                    if (!StillShown(item.window) || run.cancelRequested.load()) break;
+                    ::Sleep(kCloseWaitStepMs);
+                }
+                if (StillShown(item.window)) {
+                    item.rowStatus = kStatusFailedToClose;
+                    item.checkState = kCheckFailed;
+                }
+            }
+            Report(run.target, WM_WNDOPT_ITEM_DONE, item.rowIndex, reinterpret_cast<LPARAM>(&item));
+            if (run.cancelRequested.load()) break;
+        }
+        uint64_t after = 0;
+        if (haveBefore && system.AvailablePhysicalMemory(after) && after > before) freed = after - before;
+        run.freed = freed;
+        Report(run.target, WM_WNDOPT_DONE, reinterpret_cast<WPARAM>(&run.freed), run.cancelRequested.load() ? 1 : 0);
+    }
+    speedup_detail::WorkerEnded();
+    return 0;
+}

@@ -1,0 +1,157 @@
+// CVireoWndOptdlg: the one-click checklist (layout 203, rows from layout 204). It offers to release
+// memory and to close the frozen windows and those unused for 30 minutes, works through the checked
+// rows on a worker thread (the trim first, then each window: WM_CLOSE, or its process ended when it
+// is frozen, then up to two seconds for it to go) with a progress bar and a status per row, and
+// records what it freed.
+//
+// The worker works on copies of the checked rows held in a run record it shares with the dialog,
+// never on the dialog or its rows, and reports each step with SendMessageW to the window handle
+// captured when the run started. Stop sets the run's cancel flag, which the worker reads between
+// steps and every 100 ms of a wait. Closing the dialog also sets it and clears the handle, so the
+// rest of the run is neither shown nor recorded; the object then waits for the worker (handling
+// messages meanwhile) before it goes.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "optimize/speedup_services.h"
+#include "optimize/wnd_opt_item.h"
+#include "uxframework/host/dialog_impl.h"
+#include "uxframework/host/round_rect_frame.h"
+#include "uxframework/listbox/listbox.h"
+
+// Element ids of layouts 203 and 204.
+namespace wndopt {
+constexpr int kLayoutId = 203;
+constexpr int kRowLayoutId = 204;
+constexpr int kCloseButton = 102;
+constexpr int kSummaryPanel = 226;
+constexpr int kProcessingPanel = 227;
+constexpr int kSummaryText = 228;
+constexpr int kMainButton = 229;
+constexpr int kStopLink = 230;
+constexpr int kList = 231;
+constexpr int kScanImage = 232;
+constexpr int kCurrentItemText = 233;
+constexpr int kProgressBar = 234;
+constexpr int kStatusImage = 235;
+constexpr int kTotalText = 236;
+constexpr int kCheckAll = 237;
+constexpr int kRowHeight = 27;
+constexpr UINT_PTR kAnimationTimer = 1001;
+constexpr UINT kAnimationMs = 100;
+constexpr int kAnimationFrames = 12;
+// Row template (204).
+constexpr int kRowWindowPanel = 2;
+constexpr int kRowWindowCheck = 3;
+constexpr int kRowWindowIcon = 4;
+constexpr int kRowWindowTitle = 5;
+constexpr int kRowWindowState = 6;
+constexpr int kRowWindowStatus = 7;
+constexpr int kRowTitlePanel = 8;
+constexpr int kRowTitleText = 1;
+constexpr int kRowMemoryPanel = 9;
+constexpr int kRowMemoryText = 10;
+constexpr int kRowMemoryStatus = 11;
+constexpr int kRowMemoryCheck = 12;
+// A window asked to close gets SpeedUpServices::closeWaitSteps looks this far apart to go.
+constexpr DWORD kCloseWaitStepMs = 100;
+// How long a closing dialog waits for a stopped worker (which ends within one trim or one step of
+// a wait); past it the worker is left to end on its own, holding only its run record.
+constexpr DWORD kWorkerStopBoundMs = 60000;
+}  // namespace wndopt
+
+class CVireoWndOptdlg : public CUxDialogImpl<CVireoWndOptdlg>, public CRoundRectFrameHelper<CVireoWndOptdlg> {
+public:
+    explicit CVireoWndOptdlg(std::wstring settingsPath, SpeedUpServices services = SpeedUpServices::Default());
+    // Stops a running worker and waits for it (messages keep being handled), then destroys the
+    // rows' icons.
+    ~CVireoWndOptdlg() override;
+
+    bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+    // The rows for these window records (before the window is made); icons from CopyWindowRowIcon.
+    void BuildRows(const std::vector<CWindowRecord>& records);
+    // The same with rows made elsewhere (their icons become the dialog's).
+    void SetRows(WndOptRows rows);
+
+    // --- state, for the request, tests and screenshots ---
+    const std::vector<CWndOptItem>& Rows() const { return rows_; }
+    int FrozenCount() const { return frozenCount_; }
+    int OfferedCount() const { return offeredCount_; }
+    bool IsWorking() const { return working_; }
+    bool IsCancelRequested() const { return run_ && run_->cancelRequested.load(); }
+    uint64_t SessionTotal() const { return sessionTotal_; }
+    int AnimationFrame() const { return animationFrame_; }
+    double Progress() const { return progress_; }
+    const std::wstring& MainButtonCaption() const { return buttonCaption_; }
+    const std::wstring& SummaryMarkup() const { return summaryMarkup_; }
+    const std::wstring& TotalMarkup() const { return totalMarkup_; }
+    CUxListBox& List() { return list_; }
+    // Waits (handling messages) for the last run's worker to end; true when it has.
+    bool WaitForWorker(DWORD boundMs);
+
+private:
+    // What a run's worker shares with the dialog; it outlives whichever of the two ends last.
+    struct WndOptRun {
+        std::atomic<HWND> target{nullptr};
+        std::atomic<bool> cancelRequested{false};
+        std::vector<CWndOptItem> queue;
+        uint64_t freed = 0;
+        std::shared_ptr<TrimSystem> system;
+        int closeWaitSteps = 0;
+    };
+
+    void OnInitDialog();
+    void OnCommand(int id);
+    void OnFillRow(int row, bool highlight);
+    void OnRowClick(int row, int elementId);
+    void OnCheckAll();
+    void OnOptimize();
+    void OnTimer();
+    void OnItemStart(WPARAM index, LPARAM copy);
+    void OnItemDone(WPARAM index, LPARAM copy);
+    void OnRunDone(WPARAM freedPointer, LPARAM cancelled);
+    void OnDestroy();
+    // The copy at `copy` in the current run's queue, or null (a message that is not from it).
+    const CWndOptItem* QueuedCopy(WPARAM index, LPARAM copy) const;
+    void UpdateControls();
+    void SetSummary(const std::wstring& markup);
+    void SetTotal(const std::wstring& markup);
+    void SetMainButtonCaption(const std::wstring& caption);
+    void SetProgressBar(int value);
+    void RedrawRow(int row);
+    void RedrawAllRows();
+    int RemainingRows() const;
+    // Ends the dialog from its close button: the run's worker is told to stop and is no longer heard.
+    void StopListening();
+    void DestroyRowIcons();
+
+    static DWORD WINAPI OptimizeWorker(void* parameter);
+
+    std::wstring settingsPath_;
+    SpeedUpServices services_;
+    CUxListBox list_;
+    std::vector<CWndOptItem> rows_;
+    int frozenCount_ = 0;
+    int offeredCount_ = 0;
+    int currentRow_ = 0;
+    int queueLength_ = 0;
+    int started_ = 0;
+    double progress_ = 0;
+    HANDLE worker_ = nullptr;
+    std::shared_ptr<WndOptRun> run_;
+    uint64_t sessionTotal_ = 0;
+    int animationFrame_ = 0;
+    bool working_ = false;
+    bool closing_ = false;
+    std::wstring buttonCaption_;
+    std::wstring summaryMarkup_;
+    std::wstring totalMarkup_;
+};

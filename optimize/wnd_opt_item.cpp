@@ -1,0 +1,113 @@
+#include "optimize/wnd_opt_item.h"
+
+#include "monitor/host_suite/app_context.h"
+#include "monitor/processes/process_actions.h"
+#include "monitor/windows/file_icon.h"
+#include "monitor/windows/window_catalogue.h"
+
+namespace {
+
+// String table ids of the row texts.
+constexpr int kMemoryGroupTitle = 75;  // "优化系统内存（1）"
+constexpr int kWindowGroupTitle = 76;  // "建议关闭的窗口（%d）"
+constexpr int kMemoryRowText = 77;
+
+bool IsOfferedUnused(const CWindowRecord& record) {
+    return record.state == WindowState::Unused && !IsDownloadWindow(record.title);
+}
+
+CWndOptItem WindowRow(const CWindowRecord& record, const std::function<HICON(const CWindowRecord&)>& iconFor) {
+    CWndOptItem row;
+    row.kind = kItemWindow;
+    row.window = record.window;
+    row.text = record.title;
+    row.path = record.ownerPath;
+    row.processId = static_cast<uint32_t>(record.processId);
+    row.windowState = static_cast<uint32_t>(record.state);
+    row.checkState = kCheckOn;
+    row.rowStatus = kStatusReadyToClose;
+    row.icon = iconFor ? iconFor(record) : nullptr;
+    return row;
+}
+
+}  // namespace
+
+WndOptRows BuildWndOptRows(const std::vector<CWindowRecord>& records,
+                           const std::function<HICON(const CWindowRecord&)>& iconFor) {
+    WndOptRows result;
+
+    CWndOptItem memoryTitle;
+    memoryTitle.kind = kItemGroupTitle;
+    memoryTitle.text = FormatTableString(kMemoryGroupTitle);
+    result.rows.push_back(memoryTitle);
+
+    CWndOptItem memory;
+    memory.kind = kItemMemory;
+    memory.text = FormatTableString(kMemoryRowText);
+    memory.checkState = kCheckOn;
+    memory.rowStatus = kStatusReadyToRelease;
+    result.rows.push_back(memory);
+
+    for (const CWindowRecord& record : records) {
+        if (record.state == WindowState::Frozen) {
+            ++result.frozenCount;
+            ++result.offeredCount;
+        } else if (IsOfferedUnused(record)) {
+            ++result.offeredCount;
+        }
+    }
+    if (result.offeredCount > 0) {
+        CWndOptItem windowTitle;
+        windowTitle.kind = kItemGroupTitle;
+        windowTitle.text = FormatTableString(kWindowGroupTitle, {std::to_wstring(result.offeredCount)});
+        result.rows.push_back(windowTitle);
+    }
+    for (const CWindowRecord& record : records) {
+        if (IsOfferedUnused(record)) result.rows.push_back(WindowRow(record, iconFor));
+    }
+    for (const CWindowRecord& record : records) {
+        if (record.state == WindowState::Frozen) result.rows.push_back(WindowRow(record, iconFor));
+    }
+    return result;
+}
+
+HICON CopyWindowRowIcon(const CWindowRecord& record) {
+    HICON source = GetRowIcon(record);
+    if (!source) source = GetFileSmallIcon(record.ownerPath);
+    if (!source) source = CAppContext::GetInstance().DefaultIcon();
+    return source ? ::CopyIcon(source) : nullptr;
+}
+
+int CheckImageFrame(int32_t checkState) {
+    switch (checkState) {
+        case kCheckOff:
+            return 1;
+        case kCheckOn:
+            return 0;
+        case kCheckDone:
+            return 2;
+        case kCheckFailed:
+            return 3;
+        default:
+            return 1;
+    }
+}
+
+RowStatusLook LookOfRowStatus(uint32_t rowStatus) {
+    switch (rowStatus) {
+        case kStatusReadyToClose:
+            return {69, "CC6600"};  // "Ready to Close"
+        case kStatusReadyToRelease:
+            return {70, "CC6600"};  // "Ready to Release"
+        case kStatusClosing:
+            return {73, "00CCFF"};  // "Closing"
+        case kStatusClosed:
+            return {72, "00CC00"};  // "Closed"
+        case kStatusReleased:
+            return {71, "00CC00"};  // "Released"
+        case kStatusFailedToClose:
+            return {74, "FC0300"};  // "Failed to Close"
+        default:
+            return {72, "00CC00"};
+    }
+}

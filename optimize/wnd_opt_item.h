@@ -1,0 +1,72 @@
+// CWndOptItem, one row of the one-click checklist, the row builder (group titles, the memory row,
+// then the unused and the frozen windows) and what a row shows for its check and status values.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "monitor/windows/window_record.h"
+
+enum ItemKind : int32_t { kItemGroupTitle = 0, kItemWindow = 1, kItemMemory = 3 };
+
+enum CheckState : int32_t { kCheckOff = 0, kCheckOn = 1, kCheckDone = 2, kCheckFailed = 3 };
+
+enum RowStatus : uint32_t {
+    kStatusReadyToClose = 0,
+    kStatusReadyToRelease = 1,
+    kStatusClosing = 2,
+    kStatusClosed = 3,
+    kStatusReleased = 4,
+    kStatusFailedToClose = 5,
+};
+
+struct CWndOptItem {
+    int32_t kind = kItemGroupTitle;
+    HWND window = nullptr;
+    HICON icon = nullptr;  // owned by the dialog; copies in the work queue only borrow it
+    std::wstring text;     // group title, window title or the memory row's text
+    std::wstring path;     // executable of the window's process
+    uint32_t processId = 0;
+    int32_t checkState = kCheckOff;
+    uint32_t windowState = 0;  // WindowState the row was made from: 1 frozen, 3 unused
+    uint32_t rowStatus = kStatusReadyToClose;
+    uint32_t rowIndex = 0;  // position in the checklist, set when queued
+
+    // Every row but a group title can be checked and worked on.
+    bool IsSelectable() const { return kind != kItemGroupTitle; }
+    // The user may flip only the check states 0 and 1; 2 and 3 are final.
+    bool IsOpen() const { return checkState == kCheckOff || checkState == kCheckOn; }
+};
+
+struct WndOptRows {
+    std::vector<CWndOptItem> rows;
+    int frozenCount = 0;   // frozen windows offered
+    int offeredCount = 0;  // windows offered, frozen and unused together
+};
+
+// The checklist for the window records (in the window list's order): the memory group title and
+// the memory row (checked, ready to release); when any window is offered, the window group title
+// with their number, then one checked row for each unused window whose title is not a download's,
+// then one for each frozen window. `iconFor` gives each window row its icon (owned by the rows).
+WndOptRows BuildWndOptRows(const std::vector<CWindowRecord>& records,
+                           const std::function<HICON(const CWindowRecord&)>& iconFor);
+
+// A copy of the icon a window row shows: the record's row icon, else its program's small icon,
+// else the application's default icon; null when there is none.
+HICON CopyWindowRowIcon(const CWindowRecord& record);
+
+// The sub-image of `listcheck` for a check state: 1 empty box, 0 ticked box, 2 green tick, 3 red
+// cross.
+int CheckImageFrame(int32_t checkState);
+
+// The status text (string id) and its colour (RRGGBB) for a row status; anything unknown reads
+// as closed.
+struct RowStatusLook {
+    int stringId;
+    const char* color;
+};
+RowStatusLook LookOfRowStatus(uint32_t rowStatus);

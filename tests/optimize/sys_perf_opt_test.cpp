@@ -1,0 +1,229 @@
+// The speed-up progress dialog, run modally as the program runs it: which panel the last speed-up
+// leads to (the 360-second rule with the clock that went back), the trim on the worker with its bar,
+// the result texts and what is recorded, the keys that must not close it, and closing it while its
+// worker is held in the middle of a trim.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ini_file.h"
+#include "monitor/format/quantity_format.h"
+#include "optimize/vireo_sys_perf_opt.h"
+#include "speedup_test_support.h"
+
+namespace {
+
+using namespace speedup_test;
+using namespace sysperfopt;
+
+class SysPerfOptTest : public RealTablesTest {
+protected:
+    void SetUp() override { ASSERT_EQ(0, RunningSpeedUpWorkers()); }
+    void TearDown() override {
+        services_.trim->Release();
+        EXPECT_TRUE(WaitUntil([] { return RunningSpeedUpWorkers() == 0; }));
+    }
+
+    void SeedIni(const std::string& text) { TempFolder::WriteBytes(ini_, text); }
+    std::unique_ptr<CVireoSysPerfOpt> MakeDialog() {
+        auto dialog = std::make_unique<CVireoSysPerfOpt>(&flags_, ini_, services_.Make());
+        EXPECT_TRUE(dialog->LoadLayerResource(kLayoutId));
+        flags_.progressDialogOpen = true;
+        return dialog;
+    }
+    int VisiblePanel(CVireoSysPerfOpt& dialog) {
+        int shown = 0;
+        for (int panel : {kProgressPanel, kResultPanel, kJustOptimizedPanel}) {
+            if (dialog.IsElementVisible(panel, false)) shown = shown == 0 ? panel : -1;
+        }
+        return shown;
+    }
+
+    TempFolder folder_;
+    std::wstring ini_ = folder_.File(L"vellum.ini");
+    TestServices services_;
+    SpeedUpDialogFlags flags_;
+};
+
+TEST(IsJustOptimized, MinutesSinceTheLastSpeedUp) {
+    const int64_t now = 1700000000;
+    const struct {
+        int64_t freeTime;
+        bool expected;
+    } cases[] = {
+        {0, false},                       // never
+        {now, true},                      // just now
+        {now - 359, true},                // five whole minutes and 59 seconds
+        {now - 360, false},               // six minutes
+        {now + 1, false},                 // the clock went back
+        {now + 100, false}, {-5, false},  // damage reads as a time long ago, or, unsigned, in the future
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, IsJustOptimized(c.freeTime, now)) << c.freeTime;
+}
+
+// The panel a run starts on, and whether it trims; the trims record their time.
+TEST_F(SysPerfOptTest, LastSpeedUpDecidesBetweenTheJustOptimisedPanelAndATrim) {
+    const int64_t now = services_.Now();
+    const struct {
+        const char* name;
+        std::optional<int64_t> freeTime;  // none: no "vellum.ini"
+        bool trims;
+    } cases[] = {
+        {"359 s ago", now - 359, false},
+        {"360 s ago", now - 360, true},
+        {"in the future", now + 100, true},
+        {"no file", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileW(ini_.c_str());
+        if (c.freeTime) SeedIni("[FreeMem]\r\nFreeTime=" + std::to_string(*c.freeTime) + "\r\n");
+        const int enumerationsBefore = services_.trim->enumerations.load();
+
+        auto dialog = MakeDialog();
+        RunModalWith<CVireoSysPerfOpt>(*dialog, [&](CVireoSysPerfOpt& d) {
+            if (!c.trims) {
+                EXPECT_EQ(kJustOptimizedPanel, VisiblePanel(d));
+                EXPECT_FALSE(d.WorkerStarted());
+                EXPECT_EQ(0, RunningSpeedUpWorkers());
+                if (c.freeTime && *c.freeTime == now - 359) SaveScreenshot(d.GetHwnd(), L"progress_just_optimised");
+                ClickElement(d, kJustOptimizedOk);
+                return;
+            }
+            EXPECT_TRUE(d.WorkerStarted());
+            ASSERT_TRUE(WaitUntil([&] { return d.ResultShown(); }));
+            EXPECT_EQ(kResultPanel, VisiblePanel(d));
+            ClickElement(d, kResultOk);
+        });
+        EXPECT_FALSE(flags_.progressDialogOpen);
+        EXPECT_EQ(0, dialog->GetEndValue());
+        ASSERT_TRUE(WaitUntil([] { return RunningSpeedUpWorkers() == 0; }));
+        if (c.trims) {
+            EXPECT_EQ(enumerationsBefore + 1, services_.trim->enumerations.load());
+            EXPECT_EQ(std::to_wstring(now), IniValue(ini_, L"FreeMem", L"FreeTime"));
+            EXPECT_EQ(L"0", IniValue(ini_, L"FreeMem", L"LastFreeSize"));
+        } else {
+            EXPECT_EQ(enumerationsBefore, services_.trim->enumerations.load());
+            EXPECT_EQ(std::to_wstring(*c.freeTime), IniValue(ini_, L"FreeMem", L"FreeTime"));
+            EXPECT_EQ(L"<missing>", IniValue(ini_, L"FreeMem", L"FreeSize"));
+        }
+    }
+}
+
+// The bar follows the reports while the worker trims (none above 200 processes), and the result
+// shows what this run and all runs freed.
+TEST_F(SysPerfOptTest, BarWhileTrimmingThenResultTexts) {
+    const struct {
+        uint32_t processes;
+        int holdAt;
+        int barWhileHeld;
+    } cases[] = {
+        {4, 3, 50},     // reports (4,1) and (4,2) came before the third process
+        {250, 150, 0},  // steps of 0: no value ever
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processes);
+        SeedIni("[FreeMem]\r\nFreeSize=52428800\r\nLastFreeSize=5\r\n");
+        services_.trim = std::make_shared<FakeTrimSystem>();
+        services_.trim->processCount = c.processes;
+        services_.trim->freedPerProcess = 100 * kMB / c.processes;
+        services_.trim->holdAt = c.holdAt;
+        const uint64_t freed = (100 * kMB / c.processes) * c.processes;
+
+        auto dialog = MakeDialog();
+        RunModalWith<CVireoSysPerfOpt>(*dialog, [&](CVireoSysPerfOpt& d) {
+            EXPECT_EQ(kProgressPanel, VisiblePanel(d));
+            ASSERT_TRUE(services_.trim->WaitUntilHeld());
+            EXPECT_TRUE(WaitUntil([&] { return ProgressValue(d, kProgressBar) == c.barWhileHeld; }));
+            if (c.processes == 4) SaveScreenshot(d.GetHwnd(), L"progress_trimming");
+            services_.trim->Release();
+            ASSERT_TRUE(WaitUntil([&] { return d.ResultShown(); }));
+            EXPECT_EQ(kResultPanel, VisiblePanel(d));
+            EXPECT_EQ(100, ProgressValue(d, kProgressBar));
+            std::wstring freedText;
+            std::wstring totalText;
+            FormatByteSize(freed, freedText);
+            FormatByteSize(freed + 52428800, totalText);
+            EXPECT_EQ(L"Optimized finished, total freed memory: " + freedText, ElementText(d, kFreedText));
+            EXPECT_EQ(L"Your historical freed memory: " + totalText, ElementText(d, kHistoryText));
+            if (c.processes == 4) {
+                EXPECT_EQ(L"Optimized finished, total freed memory: 100.00MB", ElementText(d, kFreedText));
+                EXPECT_EQ(L"Your historical freed memory: 150.00MB", ElementText(d, kHistoryText));
+                SaveScreenshot(d.GetHwnd(), L"progress_result");
+            }
+            ClickElement(d, kCloseButton);
+        });
+        EXPECT_EQ(std::to_wstring(freed + 52428800), IniValue(ini_, L"FreeMem", L"FreeSize"));
+        EXPECT_EQ(std::to_wstring(freed), IniValue(ini_, L"FreeMem", L"LastFreeSize"));
+        EXPECT_EQ(std::to_wstring(services_.Now()), IniValue(ini_, L"FreeMem", L"FreeTime"));
+        ASSERT_TRUE(WaitUntil([] { return RunningSpeedUpWorkers() == 0; }));
+    }
+}
+
+TEST_F(SysPerfOptTest, EscapeEnterAndWmCloseLeaveItOpen) {
+    SeedIni("[FreeMem]\r\nFreeTime=" + std::to_string(services_.Now() - 10) + "\r\n");
+    auto dialog = MakeDialog();
+    RunModalWith<CVireoSysPerfOpt>(*dialog, [&](CVireoSysPerfOpt& d) {
+        HWND window = d.GetHwnd();
+        ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        ::PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        dialog_test::Pump(100);
+        EXPECT_TRUE(::IsWindow(window));
+        EXPECT_TRUE(::IsWindowVisible(window));
+        EXPECT_FALSE(d.IsEnding());
+        EXPECT_TRUE(flags_.progressDialogOpen);
+        ClickElement(d, kCloseButton);
+        EXPECT_TRUE(d.IsEnding());
+    });
+    EXPECT_FALSE(flags_.progressDialogOpen);
+}
+
+// Closed in the middle of a trim: the dialog goes at once, the trim goes on unseen, and neither its
+// later progress nor its result reaches the closed dialog, its destroyed object or "vellum.ini" -
+// whether the worker wakes while the closed window still exists (the modal loop has not yet ended)
+// or after the object has gone.
+TEST_F(SysPerfOptTest, ClosingWhileTrimmingDropsTheRestOfTheRun) {
+    for (const bool wakeBeforeTheWindowGoes : {true, false}) {
+        SCOPED_TRACE(wakeBeforeTheWindowGoes ? "worker wakes while the window exists" : "worker wakes later");
+        services_.trim = std::make_shared<FakeTrimSystem>();
+        services_.trim->processCount = 10;
+        services_.trim->freedPerProcess = kMB;
+        services_.trim->holdAt = 4;
+        auto dialog = MakeDialog();
+        HWND window = nullptr;
+        RunModalWith<CVireoSysPerfOpt>(*dialog, [&](CVireoSysPerfOpt& d) {
+            window = d.GetHwnd();
+            ASSERT_TRUE(services_.trim->WaitUntilHeld());
+            EXPECT_TRUE(WaitUntil([&] { return ProgressValue(d, kProgressBar) == 30; }));
+            EXPECT_TRUE(CWorkingSetTrimmer::GetInstance().HasProgressCallback());
+            // The worker is held; the dialog still answers the mouse at once.
+            ClickElement(d, kCloseButton);
+            EXPECT_TRUE(d.IsEnding());
+            if (wakeBeforeTheWindowGoes) {
+                services_.trim->Release();
+                ASSERT_TRUE(WaitUntil([] { return RunningSpeedUpWorkers() == 0; }));
+                EXPECT_TRUE(::IsWindow(window));
+                EXPECT_FALSE(d.ResultShown());
+                EXPECT_EQ(30, ProgressValue(d, kProgressBar));
+            }
+        });
+        EXPECT_FALSE(::IsWindow(window));
+        EXPECT_FALSE(flags_.progressDialogOpen);
+        EXPECT_FALSE(CWorkingSetTrimmer::GetInstance().HasProgressCallback());
+        if (!wakeBeforeTheWindowGoes) {
+            EXPECT_TRUE(services_.trim->Held());
+            EXPECT_EQ(1, RunningSpeedUpWorkers());
+            // The object goes too before the worker wakes.
+            dialog.reset();
+            services_.trim->Release();
+        }
+        ASSERT_TRUE(WaitUntil([] { return RunningSpeedUpWorkers() == 0; }));
+        EXPECT_EQ(10, services_.trim->emptied.load());  // the trim itself went on to the end
+        EXPECT_FALSE(FileExists(ini_));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The checklist's rows made from window records: group titles, the memory row, unused windows
+// before frozen ones in the list's order, download titles left out, and what each row starts as.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "monitor/host_suite/app_context.h"
+#include "optimize/wnd_opt_item.h"
+#include "speedup_test_support.h"
+
+namespace {
+
+using namespace speedup_test;
+
+CWindowRecord Record(uintptr_t window, WindowState state, const wchar_t* title, int32_t processId = 10) {
+    CWindowRecord record;
+    record.window = reinterpret_cast<HWND>(window);
+    record.state = state;
+    record.title = title;
+    record.processId = processId;
+    record.ownerPath = L"C:\\apps\\p" + std::to_wstring(processId) + L".exe";
+    return record;
+}
+
+using WndOptRowsTest = RealTablesTest;
+
+TEST_F(WndOptRowsTest, GroupsMemoryRowThenUnusedThenFrozenWindows) {
+    const std::vector<CWindowRecord> records = {
+        Record(0x10, WindowState::Frozen, L"frozen A", 11),
+        Record(0x14, WindowState::Normal, L"busy editor", 12),
+        Record(0x18, WindowState::Unused, L"idle viewer", 13),
+        Record(0x1C, WindowState::Unused, L"3\u4E2A\u6587\u4EF6\u6B63\u5728\u4E0B\u8F7D", 14),  // a download
+        Record(0x20, WindowState::Unused, L"Download setup.exe", 15),
+        Record(0x24, WindowState::Frozen, L"Download frozen", 16),  // frozen: offered whatever its title
+        Record(0x28, WindowState::Unused, L"idle mail", 17),
+    };
+    int iconsAsked = 0;
+    const WndOptRows made = BuildWndOptRows(records, [&](const CWindowRecord& record) {
+        ++iconsAsked;
+        return reinterpret_cast<HICON>(0x9000 + reinterpret_cast<uintptr_t>(record.window));
+    });
+
+    EXPECT_EQ(2, made.frozenCount);
+    EXPECT_EQ(4, made.offeredCount);
+    struct Expected {
+        int32_t kind;
+        const wchar_t* text;
+        uintptr_t window;
+        int32_t check;
+        uint32_t status;
+        uint32_t windowState;
+    };
+    const Expected expected[] = {
+        {kItemGroupTitle, L"\u4F18\u5316\u7CFB\u7EDF\u5185\u5B58\uFF081\uFF09", 0, kCheckOff, 0, 0},
+        {kItemMemory,
+         L"\u91CA\u653E\u66F4\u591A\u7A7A\u95F2\u5185\u5B58\u7ED9\u9700\u8981\u7684\u7A0B\u5E8F\uFF0C"
+         L"\u52A0\u901F\u7CFB\u7EDF\u8FD0\u884C",
+         0, kCheckOn, kStatusReadyToRelease, 0},
+        {kItemGroupTitle, L"\u5EFA\u8BAE\u5173\u95ED\u7684\u7A97\u53E3\uFF084\uFF09", 0, kCheckOff, 0, 0},
+        {kItemWindow, L"idle viewer", 0x18, kCheckOn, kStatusReadyToClose, 3},
+        {kItemWindow, L"idle mail", 0x28, kCheckOn, kStatusReadyToClose, 3},
+        {kItemWindow, L"frozen A", 0x10, kCheckOn, kStatusReadyToClose, 1},
+        {kItemWindow, L"Download frozen", 0x24, kCheckOn, kStatusReadyToClose, 1},
+    };
+    ASSERT_EQ(std::size(expected), made.rows.size());
+    for (size_t i = 0; i < made.rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CWndOptItem& row = made.rows[i];
+        EXPECT_EQ(expected[i].kind, row.kind);
+        EXPECT_EQ(expected[i].text, row.text);
+        EXPECT_EQ(reinterpret_cast<HWND>(expected[i].window), row.window);
+        EXPECT_EQ(expected[i].check, row.checkState);
+        EXPECT_EQ(expected[i].status, row.rowStatus);
+        EXPECT_EQ(expected[i].windowState, row.windowState);
+        EXPECT_EQ(expected[i].kind != kItemGroupTitle, row.IsSelectable());
+        if (row.kind == kItemWindow) {
+            EXPECT_EQ(reinterpret_cast<HICON>(0x9000 + expected[i].window), row.icon);
+            const CWindowRecord& source = *std::find_if(records.begin(), records.end(),
+                                                        [&](const CWindowRecord& r) { return r.window == row.window; });
+            EXPECT_EQ(source.ownerPath, row.path);
+            EXPECT_EQ(static_cast<uint32_t>(source.processId), row.processId);
+        } else {
+            EXPECT_EQ(nullptr, row.icon);
+        }
+    }
+    EXPECT_EQ(4, iconsAsked);
+}
+
+TEST_F(WndOptRowsTest, NothingOfferedLeavesOnlyTheMemoryGroup) {
+    const std::vector<CWindowRecord> records = {
+        Record(0x10, WindowState::Normal, L"editor"),
+        Record(0x14, WindowState::Unused, L"Download a.zip"),
+    };
+    const WndOptRows made = BuildWndOptRows(records, nullptr);
+    EXPECT_EQ(0, made.offeredCount);
+    EXPECT_EQ(0, made.frozenCount);
+    ASSERT_EQ(2u, made.rows.size());
+    EXPECT_EQ(kItemGroupTitle, made.rows[0].kind);
+    EXPECT_EQ(kItemMemory, made.rows[1].kind);
+}
+
+// A window's own icon, else its program's, else the host suite's default icon: the row owns a copy.
+TEST_F(WndOptRowsTest, RowIconsAreCopiesWithFallbacks) {
+    HICON own = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_WARNING));
+    CWindowRecord withIcon = Record(0x10, WindowState::Unused, L"a");
+    withIcon.icon = own;
+    CWindowRecord frozenWithIcon = Record(0x14, WindowState::Frozen, L"b");
+    frozenWithIcon.icon = own;  // a frozen window is not asked: its program's icon or the default
+    frozenWithIcon.ownerPath = TestProgramFolder() + L"\\window_child.exe";
+    CWindowRecord withNothing = Record(0x18, WindowState::Unused, L"c");
+    withNothing.ownerPath = L"C:\\Nowhere\\missing.exe";
+
+    for (const CWindowRecord* record : {&withIcon, &frozenWithIcon, &withNothing}) {
+        SCOPED_TRACE(record->title);
+        base::UniqueIcon copy(CopyWindowRowIcon(*record));
+        if (record == &withNothing && !CAppContext::GetInstance().DefaultIcon()) {
+            EXPECT_FALSE(copy);  // without the host suite's default icon there is none
+            continue;
+        }
+        ASSERT_TRUE(copy);
+        EXPECT_NE(own, copy.Get());
+        ICONINFO info{};
+        ASSERT_TRUE(::GetIconInfo(copy.Get(), &info));
+        if (info.hbmColor) ::DeleteObject(info.hbmColor);
+        if (info.hbmMask) ::DeleteObject(info.hbmMask);
+    }
+}
+
+}  // namespace
