@@ -188,7 +188,11 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
     EXPECT_EQ(static_cast<uint32_t>(WindowState::Unused), rows[3].windowState);
     const std::set<HWND> frozen = {rows[4].window, rows[5].window};
     EXPECT_EQ((std::set<HWND>{frozenA_->window, frozenB_->window}), frozen);
-    for (size_t i = 3; i < 6; ++i) EXPECT_NE(nullptr, rows[i].icon) << i;
+    std::vector<HICON> icons;
+    for (size_t i = 3; i < 6; ++i) {
+        EXPECT_NE(nullptr, rows[i].icon) << i;
+        icons.push_back(rows[i].icon);
+    }
 
     RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
         EXPECT_EQ(FormatTableString(60, {L"3", L"2"}), d.SummaryMarkup());
@@ -236,6 +240,11 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
         ClickElement(d, kCloseButton);
     });
     EXPECT_EQ(0, dialog->GetEndValue());
+    // The rows' icons were the dialog's own copies and went with its window.
+    for (HICON icon : icons) {
+        ICONINFO info{};
+        EXPECT_FALSE(::GetIconInfo(icon, &info));
+    }
 }
 
 TEST_F(WndOptChoosing, TitleClickKeepsTheCheckImageClickFlipsIt) {
@@ -397,6 +406,21 @@ TEST_F(WndOptDlgTest, StopDuringTheFirstOfThreeRows) {
         ClickElement(d, kMainButton);
         ASSERT_TRUE(services_.trim->WaitUntilHeld());
         EXPECT_EQ(kStatusClosing, d.Rows()[RowOfMemory(d)].rowStatus);
+
+        // Reports that do not come from this run's worker (any program can send these numbers)
+        // change nothing: they must point into the run's own queue and result.
+        const int secondRow = RowOf(d, second.window);
+        CWndOptItem forged = d.Rows()[secondRow];
+        forged.rowIndex = static_cast<uint32_t>(secondRow);
+        forged.rowStatus = kStatusClosed;
+        forged.checkState = kCheckDone;
+        uint64_t forgedFreed = 999 * kMB;
+        ::SendMessageW(d.GetHwnd(), WM_WNDOPT_ITEM_DONE, secondRow, reinterpret_cast<LPARAM>(&forged));
+        ::SendMessageW(d.GetHwnd(), WM_WNDOPT_ITEM_START, secondRow, 0x1000);
+        ::SendMessageW(d.GetHwnd(), WM_WNDOPT_DONE, reinterpret_cast<WPARAM>(&forgedFreed), 0);
+        EXPECT_EQ(kStatusReadyToClose, d.Rows()[secondRow].rowStatus);
+        EXPECT_EQ(kCheckOn, d.Rows()[secondRow].checkState);
+        EXPECT_TRUE(d.IsWorking());
         // Stop answers at once, while the trim is still held.
         ClickElement(d, kStopLink);
         EXPECT_TRUE(d.IsCancelRequested());
