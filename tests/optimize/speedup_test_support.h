@@ -207,44 +207,32 @@ inline void ClickAt(HWND window, int x, int y) {
 }
 
 // The shown windows of this thread with the given class.
-inline int CountThreadWindows(const std::wstring& className) {
-    struct Search {
-        const std::wstring* name;
-        int count;
-    } search{&className, 0};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[256] = {};
-            ::GetClassNameW(window, name, 256);
-            if (*s->name == name && ::IsWindowVisible(window)) ++s->count;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.count;
+struct ThreadWindowSearch {
+    const std::wstring* className;
+    int count;
+    HWND first;
+
+    static BOOL CALLBACK Visit(HWND window, LPARAM data) {
+        auto* search = reinterpret_cast<ThreadWindowSearch*>(data);
+        wchar_t name[256] = {};
+        ::GetClassNameW(window, name, 256);
+        if (*search->className == name && ::IsWindowVisible(window)) {
+            if (!search->first) search->first = window;
+            ++search->count;
+        }
+        return TRUE;
+    }
+};
+
+inline ThreadWindowSearch SearchThreadWindows(const std::wstring& className) {
+    ThreadWindowSearch search{&className, 0, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &ThreadWindowSearch::Visit, reinterpret_cast<LPARAM>(&search));
+    return search;
 }
 
-inline HWND FindThreadWindow(const std::wstring& className) {
-    struct Search {
-        const std::wstring* name;
-        HWND found;
-    } search{&className, nullptr};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[256] = {};
-            ::GetClassNameW(window, name, 256);
-            if (*s->name == name && ::IsWindowVisible(window)) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+inline int CountThreadWindows(const std::wstring& className) { return SearchThreadWindows(className).count; }
+
+inline HWND FindThreadWindow(const std::wstring& className) { return SearchThreadWindows(className).first; }
 
 // The window as the screen shows it (native children included), saved for people to look at
 // under "<test folder>\screenshots\<name>.bmp".

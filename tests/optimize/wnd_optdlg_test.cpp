@@ -564,13 +564,17 @@ TEST_F(WndOptDlgTest, ClosingDuringASlowTrim) {
     // The object waits for its worker, handling messages meanwhile: the release comes from a
     // timer of this thread, which only fires because the wait keeps the messages flowing.
     static FakeTrimSystem* toRelease = nullptr;
+    struct Releaser {
+        static void CALLBACK Fire(HWND, UINT, UINT_PTR id, DWORD) {
+            ::KillTimer(nullptr, id);
+            if (toRelease) toRelease->Release();
+        }
+    };
     toRelease = services_.trim.get();
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-        ::KillTimer(nullptr, id);
-        toRelease->Release();
-    });
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &Releaser::Fire);
     dialog.reset();
     ::KillTimer(nullptr, timer);
+    toRelease = nullptr;
     EXPECT_EQ(0, RunningSpeedUpWorkers());
     EXPECT_EQ(3, services_.trim->emptied.load());
     EXPECT_FALSE(FileExists(ini_));
