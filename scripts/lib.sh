@@ -54,6 +54,13 @@ start_wineserver() {
   "$WINE64" wineboot </dev/null >/dev/null 2>&1 || true
 }
 
+# Waits for the prefix's wineserver to end and save its registry; bounded, since a persistent server
+# left by another run of the scripts would otherwise keep this waiting for ever (its registry
+# changes are live in that server and saved when it ends).
+wait_wineserver() {
+  timeout 60 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+}
+
 stop_wineserver() {
   "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
 }
