@@ -163,6 +163,8 @@ public:
     int GetShownTab() const noexcept { return shownTab_; }
     bool IsStartSpeedUpPending() const noexcept { return startSpeedUp_; }
     HANDLE GetQuitEvent() const noexcept { return quitEvent_.Get(); }
+    // The summary last written into the rich texts 813 and 814.
+    const std::wstring& GetSummaryText() const noexcept { return lastSummary_; }
     const ZMainDlgServices& Services() const noexcept { return services_; }
 
 private:
