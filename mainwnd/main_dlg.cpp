@@ -31,6 +31,8 @@ constexpr UINT kQuitEventPeriodMs = 500;
 constexpr UINT kSummaryPeriodMs = 60000;
 constexpr UINT kSamplingPeriodMs = 1000;
 constexpr UINT kStartSpeedUpDelayMs = 2500;
+// A sample younger than this is shown by the three-second rebuild as it is.
+constexpr ULONGLONG kRecentSampleMs = 1500;
 
 constexpr int kFooterLinkString = 52;
 constexpr int kProgramCountString = 512;
@@ -250,7 +252,7 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
     if (!::IsWindowVisible(hwnd_)) return;
     switch (id) {
         case kProcessListTimer:
-            RunProcessListRefresh();
+            RunProcessListRefresh(true);
             break;
         case kFooterLinkTimer:
             SetElementText(kProductLink, TableText(kFooterLinkString));
@@ -290,12 +292,14 @@ void ZMainDlg::OnQuitRequest() {
     if (menuOpen_) ::EndMenu();
 }
 
-void ZMainDlg::RunProcessListRefresh() {
+void ZMainDlg::RunProcessListRefresh(bool reuseRecentSample) {
     if (!::IsWindowVisible(hwnd_)) return;
     // Rebuilds run on this thread only: the guard is clear only while one is under way, when this
     // call came from inside it. Waiting would not change that, so it is not waited for.
     if (::WaitForSingleObject(refreshGuard_.Get(), 0) != WAIT_OBJECT_0) return;
-    RefreshProcesses();
+    // The one-second sampling has just taken the rows; another sample moments later would cost as
+    // much again and give rates over a sliver of time.
+    if (!reuseRecentSample || ::GetTickCount64() - lastSampleTick_ >= kRecentSampleMs) RefreshProcesses();
     RebuildProcessList();
 }
 
@@ -304,6 +308,7 @@ void ZMainDlg::RunProcessListRefresh() {
 void ZMainDlg::RefreshProcesses() {
     processRows_.clear();
     collector_.Refresh();
+    lastSampleTick_ = ::GetTickCount64();
     processRecords_ = collector_.GetRecordRefs();
     processRows_.reserve(processRecords_.size());
     for (const auto& entry : processRecords_) processRows_.push_back(ProcessRow{entry.first, entry.second});

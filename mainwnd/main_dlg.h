@@ -89,8 +89,9 @@ public:
     // Shows processRows in the process list (holding the refresh lock), then sets the refresh guard.
     void RebuildProcessList();
     // The refresh and rebuild of the three-second timer, when the window is visible and no rebuild
-    // is under way.
-    void RunProcessListRefresh();
+    // is under way. `reuseRecentSample`: a sample taken within the last 1.5 s is shown as it is
+    // (the timer's case); otherwise a new one is taken (after a user's action).
+    void RunProcessListRefresh(bool reuseRecentSample = false);
     // Column c becomes the sort column with its next direction; the arrow moves there.
     void SetSortColumn(int column);
     // Sorts processRows on column c with its current direction.
@@ -213,6 +214,7 @@ private:
     std::wstring lastProgramCount_, lastCpu_, lastMemory_, lastDiskIo_, lastSummary_, lastWindowCount_;
     int windowListState_ = -1;  // 1 shown, 0 hidden, -1 not set yet
 
+    ULONGLONG lastSampleTick_ = 0;
     int modalDepth_ = 0;
     bool menuOpen_ = false;
     std::vector<WPARAM> pendingRequests_;

@@ -35,6 +35,17 @@ protected:
         return ids;
     }
 
+    // The steps of a modal run: the actions, then idle ticks for a generous bound, then a last step
+    // that ends the run with 99 (the test then fails instead of hanging).
+    std::vector<std::function<void()>> Steps(std::vector<std::function<void()>> actions, int idleTicks = 60) {
+        for (int i = 0; i < idleTicks; ++i) actions.push_back([] {});
+        actions.push_back([this] {
+            ::EndMenu();
+            dialog->EndModal(99);
+        });
+        return actions;
+    }
+
     // A real click on the "Close" link of a row of the process list.
     void ClickCloseLinkOfRow(int row) {
         RECT rect{};
@@ -73,6 +84,22 @@ TEST_F(MainDlg, OpensAt800By570WithTheRunningProcesses) {
     RECT list{};
     ::GetWindowRect(ProcessList().GetHwnd(), &list);
     EXPECT_GT(list.bottom - list.top, 250) << "the list fills the page";
+}
+
+TEST_F(MainDlg, DataSourceWithoutRecordsGivesAnEmptyListAndKeepsTheFigures) {
+    // Every query fails, as when the performance data cannot be read at all.
+    services.perfSource = [] { return std::make_unique<CPerfRecordedSource>(); };
+    Open();
+    ASSERT_TRUE(
+        WaitUntil([&] { return dialog->GetCollector().GetLastSample().result != PerfSampleResult::kNotTaken; }));
+    EXPECT_TRUE(dialog->GetProcessRecords().empty());
+    EXPECT_EQ(0, ProcessList().GetItemCount());
+    EXPECT_TRUE(dialog->FindElement(ZMainDlg::kProgramCountText)->GetInnerText().empty()) << "left as it was";
+    EXPECT_EQ(L"Disk I/O: 0 Times/s", dialog->FindElement(ZMainDlg::kDiskIoText)->GetInnerText());
+    // Clicks on the empty list and its headers are harmless.
+    ClickElement(ZMainDlg::kCpuHeader);
+    ClickElement(ZMainDlg::kHideSystemCheck);
+    EXPECT_EQ(0, ProcessList().GetItemCount());
 }
 
 TEST_F(MainDlg, RunModeCpuStartsDescendingWithTheArrowAtTheCpuColumn) {
@@ -226,12 +253,11 @@ TEST_F(MainDlg, CloseButtonEndsTheRunWithZero) {
 TEST_F(MainDlg, SystemCloseEndsTheRunAndMaximiseIsIgnored) {
     dialog = std::make_unique<ZMainDlg>(3, services);
     SIZE afterMaximise{};
-    dialog_test::TimedSteps steps(
-        300, {[&] {
-                  ::SendMessageW(dialog->GetHwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-                  afterMaximise = dialog_test::ClientSize(dialog->GetHwnd());
-              },
-              [&] { ::PostMessageW(dialog->GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); }, [&] { dialog->EndModal(99); }});
+    dialog_test::TimedSteps steps(300, Steps({[&] {
+                                                  ::SendMessageW(dialog->GetHwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+                                                  afterMaximise = dialog_test::ClientSize(dialog->GetHwnd());
+                                              },
+                                              [&] { ::PostMessageW(dialog->GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); }}));
     EXPECT_EQ(0, dialog->RunModal());
     EXPECT_EQ(800, afterMaximise.cx);
     EXPECT_EQ(570, afterMaximise.cy);
@@ -240,17 +266,15 @@ TEST_F(MainDlg, SystemCloseEndsTheRunAndMaximiseIsIgnored) {
 TEST_F(MainDlg, QuitEventEndsTheRunWithZeroOnlyWhileTheWindowShows) {
     dialog = std::make_unique<ZMainDlg>(3, services);
     bool stillRunningWhileHidden = false;
-    dialog_test::TimedSteps steps(
-        700, {[&] {
-                  ::ShowWindow(dialog->GetHwnd(), SW_HIDE);
-                  SetQuitEvent();
-              },
-              [] {}, [] {},  // three half-second ticks pass while the window is hidden
-              [&] {
-                  stillRunningWhileHidden = !dialog->IsEnding();
-                  ::ShowWindow(dialog->GetHwnd(), SW_SHOWNOACTIVATE);
-              },
-              [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [&] { dialog->EndModal(99); }});
+    dialog_test::TimedSteps steps(700, Steps({[&] {
+                                                  ::ShowWindow(dialog->GetHwnd(), SW_HIDE);
+                                                  SetQuitEvent();
+                                              },
+                                              [] {}, [] {},  // half-second ticks pass while hidden
+                                              [&] {
+                                                  stillRunningWhileHidden = !dialog->IsEnding();
+                                                  ::ShowWindow(dialog->GetHwnd(), SW_SHOWNOACTIVATE);
+                                              }}));
     EXPECT_EQ(0, dialog->RunModal());
     EXPECT_TRUE(stillRunningWhileHidden);
 }
@@ -260,24 +284,19 @@ TEST_F(MainDlg, QuitEventClosesAnOpenMenuAndEndsTheRun) {
     dialog = std::make_unique<ZMainDlg>(3, services);
     bool menuWasOpen = false;
     dialog_test::TimedSteps steps(
-        500, {[&] {
-                  RECT row{};
-                  ASSERT_NE(LB_ERR,
-                            ::SendMessageW(ProcessList().GetHwnd(), LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row)));
-                  const POINT p{200, (row.top + row.bottom) / 2};
-                  dialog_test::Mouse(ProcessList().GetHwnd(), WM_MOUSEMOVE, p.x, p.y, 0, false);
-                  dialog_test::Mouse(ProcessList().GetHwnd(), WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON, false);
-                  dialog_test::Mouse(ProcessList().GetHwnd(), WM_RBUTTONUP, p.x, p.y, 0, false);
-              },
-              [&] {
-                  menuWasOpen = dialog->InModalRun();
-                  SetQuitEvent();
-              },
-              [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {},
-              [&] {
-                  ::EndMenu();
-                  dialog->EndModal(99);
-              }});
+        500, Steps({[&] {
+                        RECT row{};
+                        ASSERT_NE(LB_ERR, ::SendMessageW(ProcessList().GetHwnd(), LB_GETITEMRECT, 1,
+                                                         reinterpret_cast<LPARAM>(&row)));
+                        const POINT p{200, (row.top + row.bottom) / 2};
+                        dialog_test::Mouse(ProcessList().GetHwnd(), WM_MOUSEMOVE, p.x, p.y, 0, false);
+                        dialog_test::Mouse(ProcessList().GetHwnd(), WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON, false);
+                        dialog_test::Mouse(ProcessList().GetHwnd(), WM_RBUTTONUP, p.x, p.y, 0, false);
+                    },
+                    [&] {
+                        menuWasOpen = dialog->InModalRun();
+                        SetQuitEvent();
+                    }}));
     EXPECT_EQ(0, dialog->RunModal());
     EXPECT_TRUE(menuWasOpen) << "the right click opened the process menu";
     EXPECT_FALSE(dialog->InModalRun());
@@ -292,27 +311,7 @@ TEST_F(MainDlg, QuitEventDuringAQuestionEndsTheRunWhenItIsAnswered) {
         endedDuringQuestion = WaitUntil([&] { return dialog->IsEnding(); });
         runHeldDuringQuestion = ::IsWindow(dialog->GetHwnd()) && ::IsWindowVisible(dialog->GetHwnd());
     };
-    dialog_test::TimedSteps steps(500, {[&] { ClickCloseLinkOfRow(0); },
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [] {},
-                                        [&] { dialog->EndModal(99); }});
+    dialog_test::TimedSteps steps(500, Steps({[&] { ClickCloseLinkOfRow(0); }}, 120));
     EXPECT_EQ(0, dialog->RunModal());
     EXPECT_EQ(1u, prompt.questions.size());
     EXPECT_TRUE(endedDuringQuestion) << "the quit event was taken while the question was open";
