@@ -222,7 +222,7 @@ bool ZMainDlg::OnInitDialog() {
     ProbeFloatWindowService();
     // The footer link opens the product page through the framework, which opens web addresses only.
     SetElementAttribute(kProductLink, "href", base::WideToUtf8(kProductPageAddress));
-    SetElementText(kProductLink, TableText(kFooterLinkString));
+    SetTextIfChanged(kProductLink, TableText(kFooterLinkString), lastFooterLink_);
 
     ::SetTimer(hwnd_, kFooterLinkTimer, kFooterLinkPeriodMs, nullptr);
     ::SetTimer(hwnd_, kQuitEventTimer, kQuitEventPeriodMs, nullptr);
@@ -255,7 +255,7 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
             RunProcessListRefresh(true);
             break;
         case kFooterLinkTimer:
-            SetElementText(kProductLink, TableText(kFooterLinkString));
+            SetTextIfChanged(kProductLink, TableText(kFooterLinkString), lastFooterLink_);
             break;
         case kQuitEventTimer:
             if (quitEvent_ && ::WaitForSingleObject(quitEvent_.Get(), 0) == WAIT_OBJECT_0) {

@@ -211,7 +211,7 @@ private:
     std::unordered_map<std::wstring, bool> hiddenByPath_;
 
     // Last texts written, so unchanged figures cause no repaint.
-    std::wstring lastProgramCount_, lastCpu_, lastMemory_, lastDiskIo_, lastSummary_, lastWindowCount_;
+    std::wstring lastProgramCount_, lastCpu_, lastMemory_, lastDiskIo_, lastSummary_, lastWindowCount_, lastFooterLink_;
     int windowListState_ = -1;  // 1 shown, 0 hidden, -1 not set yet
 
     ULONGLONG lastSampleTick_ = 0;

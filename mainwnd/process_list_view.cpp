@@ -52,12 +52,20 @@ bool ZProcessListView::Create(HWND parent) {
 
 std::wstring ZProcessListView::ResolvePath(const CProcessItem& item) {
     if (!owner_.IsWow64()) return item.GetPath();
-    return CProcessPathCache::GetInstance().GetPathById(static_cast<uint32_t>(item.GetProcessId()));
+    // Drawing only reads the path cache (filled by the start-up scan); a WMI query would hold the
+    // paint. A process the cache does not know keeps its record's path.
+    std::wstring path;
+    if (CProcessPathCache::GetInstance().Lookup(static_cast<uint32_t>(item.GetProcessId()), path) && !path.empty()) {
+        return path;
+    }
+    return item.GetPath();
 }
 
 CProcessItem ZProcessListView::WithActionPath(const CProcessItem& item) {
     CProcessItem target(item);
-    if (owner_.IsWow64()) target.SetPath(ResolvePath(item));
+    if (owner_.IsWow64()) {
+        target.SetPath(CProcessPathCache::GetInstance().GetPathById(static_cast<uint32_t>(item.GetProcessId())));
+    }
     return target;
 }
 
