@@ -40,6 +40,9 @@ constexpr int kCpuUsageString = 513;
 constexpr int kMemoryUsageString = 514;
 constexpr int kDiskIoString = 515;
 constexpr int kWindowCountString = 525;
+constexpr int kCloseTipString = 533;
+constexpr int kMinimizeTipString = 543;
+constexpr int kSpeedUpTipString = 544;
 
 constexpr WPARAM kMinimizeCommand = 0xF022;
 
@@ -218,6 +221,14 @@ bool ZMainDlg::OnInitDialog() {
     RebuildProcessList();
 
     ::SetTimer(hwnd_, kProcessListTimer, kProcessListPeriodMs, nullptr);
+
+    // Tooltips of the title-bar and speed-up buttons, from the string table.
+    for (const auto& tip :
+         {std::make_pair(kMinimizeButton, kMinimizeTipString), std::make_pair(kCloseButton, kCloseTipString),
+          std::make_pair(kProgramsSpeedUpButton, kSpeedUpTipString),
+          std::make_pair(kWindowsSpeedUpButton, kSpeedUpTipString)}) {
+        SetElementAttribute(tip.first, "tip", base::WideToUtf8(TableText(tip.second)));
+    }
 
     ProbeFloatWindowService();
     // The footer link opens the product page through the framework, which opens web addresses only.

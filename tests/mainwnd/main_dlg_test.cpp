@@ -228,6 +228,8 @@ TEST_F(MainDlg, HeaderFiguresShowTheSamples) {
 
 TEST_F(MainDlg, ButtonsAndLinksDoWhatTheySay) {
     Open();
+    EXPECT_EQ(L"Minimize", dialog->FindElement(ZMainDlg::kMinimizeButton)->GetTip());
+    EXPECT_EQ(UxString::Get(544), dialog->FindElement(ZMainDlg::kProgramsSpeedUpButton)->GetTip());
     ClickElement(ZMainDlg::kProgramsSpeedUpButton);
     EXPECT_EQ(1, speedUps);
     ClickElement(ZMainDlg::kWindowsTabLink);
