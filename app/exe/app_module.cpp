@@ -1,6 +1,8 @@
 #include "app/exe/app_module.h"
 
 #include "base/module_path.h"
+#include "base/system_library.h"
+#include "mainwnd/main_dlg.h"
 #include "uxframework/skins/bootstrap.h"
 
 ZAppModule _Module;
@@ -13,8 +15,11 @@ void ZAppModule::LoadSharedResources() {
 
 int ZAppModule::Run() {
     LoadSharedResources();
-    // The rich-text element needs the rich-edit library in the process.
-    if (!richEdit_) richEdit_ = ::LoadLibraryW(L"RICHED20.DLL");
+    // The rich-text element needs the rich-edit library in the process (the system's copy only).
+    if (!richEdit_) richEdit_ = base::LoadSystemLibrary(L"RICHED20.DLL");
     runMode_ = ComputeRunMode(commandLine_);
+    // The main window's modal run is the program's main loop; the program ends when it returns.
+    ZMainDlg mainDialog(runMode_);
+    mainDialog.RunModal(nullptr, nullptr);
     return 0;
 }

@@ -228,6 +228,40 @@ bmp24 "$out/progresspos.bmp" -size 5x8 gradient:'#5FA4EE-#2A6CB5' +antialias \
 # 108 group title band (3 x 3): pale blue band with a separator below.
 bmp24 "$out/listtitlebg.bmp" -size 3x3 xc:'#F2F6FB' +antialias -fill '#DCE5EF' -draw 'rectangle 0,2 2,2'
 
+# ================================================================ main window (layout 103)
+# 140 mainhead (3 x 37): the main window's taller title bar, border on top, left and right.
+bmp24 "$out/mainhead.bmp" -size 3x37 xc:'#1F5A9E' \( -size 1x36 gradient:'#3C8FE0-#2A6CB5' \) \
+  -geometry +1+1 -composite
+
+# 340 mainbadge (2 x 56 x 56): the figures band's badge, a blue disc with a white glyph:
+# 0 a speed gauge (running programs), 1 two stacked windows (opened windows). Drawn at four
+# times the size on a 224 px grid and reduced.
+disc=(-size 224x224 gradient:'#4FA0EE-#2566B3' -alpha set
+  \( -size 224x224 xc:none -fill white -draw 'circle 111.5,111.5 111.5,6' \)
+  -compose DstIn -composite -compose Over
+  -fill none -stroke '#1F5A9E' -strokewidth 4 -draw 'circle 111.5,111.5 111.5,7.5' -stroke none)
+gauge_arc() { # points of the gauge's arc (radius 70 around 111.5,121.5), from 150 to 390 degrees
+  awk 'BEGIN { for (d = 150; d <= 390.001; d += 3) { t = d * 3.14159265358979 / 180;
+    printf "%.2f,%.2f ", 111.5 + 70 * cos(t), 121.5 + 70 * sin(t) } }'
+}
+"$C" "${disc[@]}" -fill none -stroke white -strokewidth 18 \
+  -draw "stroke-linecap round stroke-linejoin round polyline $(gauge_arc)" \
+  -stroke '#FFFFFFA0' -strokewidth 8 -draw 'stroke-linecap round line 111.5,67 111.5,79' \
+  -draw 'stroke-linecap round line 62,92 72,98' -draw 'stroke-linecap round line 161,92 151,98' \
+  -stroke white -strokewidth 14 -draw 'stroke-linecap round line 111.5,121.5 150,86' \
+  -stroke none -fill white -draw 'circle 111.5,121.5 111.5,101' \
+  -fill '#2A6CB5' -draw 'circle 111.5,121.5 111.5,112' \
+  -filter box -resize 56x56 "$tmp/badge0.png"
+"$C" "${disc[@]}" -stroke none -fill '#FFFFFFB0' -draw 'roundrectangle 48,52 150,136 8,8' \
+  -fill '#2A6CB5' -draw 'rectangle 56,72 142,128' \
+  -fill white -draw 'roundrectangle 76,84 178,168 8,8' \
+  -fill '#9CC6F2' -draw 'rectangle 76,92 178,104' -fill white -draw 'rectangle 76,84 178,92' \
+  -fill '#2F7BD7' -draw 'circle 164,94 164,98' \
+  -fill '#D6E6F7' -draw 'rectangle 88,116 166,122' -draw 'rectangle 88,132 150,138' \
+  -draw 'rectangle 88,148 158,154' \
+  -filter box -resize 56x56 "$tmp/badge1.png"
+strip "$out/mainbadge.png" "$tmp/badge0.png" "$tmp/badge1.png"
+
 # ---------------------------------------------------------------- previews (not committed)
 if [[ -n $preview ]]; then
   mkdir -p "$preview"

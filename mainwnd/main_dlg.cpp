@@ -1,0 +1,647 @@
+#include "mainwnd/main_dlg.h"
+
+#include <windowsx.h>
+
+#include <ctime>
+#include <iterator>
+#include <utility>
+
+#include "app/debug_log.h"
+#include "app/ini_file.h"
+#include "app/single_instance.h"
+#include "base/module_path.h"
+#include "base/strings.h"
+#include "mainwnd/flow_tray.h"
+#include "mainwnd/optimize_summary.h"
+#include "mainwnd/product_page.h"
+#include "monitor/host_suite/app_context.h"
+#include "monitor/host_suite/contacts.h"
+#include "monitor/host_suite/float_window_probe.h"
+#include "monitor/paths/host_table_apply.h"
+#include "monitor/paths/process_path.h"
+#include "monitor/processes/process_actions.h"
+#include "uxframework/elements/notify.h"
+#include "uxframework/resources/string_table.h"
+
+namespace {
+
+constexpr UINT kProcessListPeriodMs = 3000;
+constexpr UINT kFooterLinkPeriodMs = 2000;
+constexpr UINT kQuitEventPeriodMs = 500;
+constexpr UINT kSummaryPeriodMs = 60000;
+constexpr UINT kSamplingPeriodMs = 1000;
+constexpr UINT kStartSpeedUpDelayMs = 2500;
+// A sample younger than this is shown by the three-second rebuild as it is.
+constexpr ULONGLONG kRecentSampleMs = 1500;
+
+constexpr int kFooterLinkString = 52;
+constexpr int kProgramCountString = 512;
+constexpr int kCpuUsageString = 513;
+constexpr int kMemoryUsageString = 514;
+constexpr int kDiskIoString = 515;
+constexpr int kWindowCountString = 525;
+constexpr int kCloseTipString = 533;
+constexpr int kMinimizeTipString = 543;
+constexpr int kSpeedUpTipString = 544;
+
+constexpr WPARAM kMinimizeCommand = 0xF022;
+
+std::wstring TableText(int id) {
+    const wchar_t* text = UxString::Get(id);
+    return text ? text : L"";
+}
+
+// The instance name without the "#n" the performance data adds to repeated names.
+std::wstring BaseInstanceName(const std::wstring& name) {
+    const size_t hash = name.find(L'#');
+    return hash == std::wstring::npos ? name : name.substr(0, hash);
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                                          static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool InPercentRange(double value) { return value >= 0.0 && value <= 100.0; }
+
+// String 515 with the rate in place of its one "%I64u" (the table text is never a printf format).
+std::wstring FormatDiskIoText(uint64_t rate) {
+    std::wstring text = TableText(kDiskIoString);
+    const size_t at = text.find(L"%I64u");
+    if (at != std::wstring::npos) text.replace(at, 5, std::to_wstring(rate));
+    return text;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------- construction
+
+ZMainDlg::ZMainDlg(int runMode, ZMainDlgServices services)
+    : CUxDialogImpl<ZMainDlg>(kLayoutId),
+      services_(std::move(services)),
+      processView_(*this),
+      windowView_(*this, services_.windowUsageMapping.empty() ? std::wstring(host_suite::kWindowUsageTableMapping)
+                                                              : services_.windowUsageMapping) {
+    sortColumn_ = runMode == kRunModeSpeedUpAtStart ? 3 : runMode;
+    if (sortColumn_ < 0 || sortColumn_ >= kSortColumnCount) sortColumn_ = 3;
+    startSpeedUp_ = runMode == kRunModeSpeedUpAtStart;
+    refreshGuard_.Reset(::CreateEventW(nullptr, FALSE, TRUE, nullptr));
+    settingsPath_ = services_.settingsPath.empty() ? VellumIniPath() : services_.settingsPath;
+}
+
+ZMainDlg::~ZMainDlg() {
+    // The window goes first, while the views it notifies still exist.
+    if (hwnd_ && ::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
+}
+
+IUserPrompt& ZMainDlg::Prompt() { return services_.prompt ? *services_.prompt : MessageBoxPrompt(); }
+IShellLauncher& ZMainDlg::Shell() { return services_.shell ? *services_.shell : SystemShell(); }
+CAppContext& ZMainDlg::Context() { return services_.context ? *services_.context : CAppContext::GetInstance(); }
+CDebugLog& ZMainDlg::Log() { return CDebugLog::GetInstance(); }
+
+HICON ZMainDlg::DefaultRowIcon() {
+    if (HICON icon = Context().DefaultIcon()) return icon;
+    // Without the host suite's icon, the system's (shared, never destroyed).
+    return ::LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+int64_t ZMainDlg::Now() const { return services_.clock ? services_.clock() : static_cast<int64_t>(std::time(nullptr)); }
+
+// ------------------------------------------------------------------------------- message map
+
+bool ZMainDlg::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    ProcessFrameMessage(message, wParam, lParam, result);
+
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && header->idFrom == static_cast<UINT_PTR>(CUxDialogView::kControlId) &&
+            header->code == UXN_CLICK) {
+            const auto* click = reinterpret_cast<const UxNmItemClick*>(lParam);
+            if (OnElementClick(click->itemId)) {
+                result = 0;
+                return true;
+            }
+        }
+    }
+
+    if (CUxDialogImpl<ZMainDlg>::ProcessMessage(message, wParam, lParam, result)) return true;
+
+    switch (message) {
+        case WM_INITDIALOG:
+            result = OnInitDialog() ? TRUE : FALSE;
+            return true;
+        case WM_TIMER:
+            OnTimer(wParam);
+            result = 0;
+            return true;
+        case WM_DESTROY:
+            OnDestroy();
+            return false;
+        case WM_SYSCOMMAND:
+            return OnSysCommand(wParam, result);
+        case kMsgActivate:
+            BringToFront(wParam);
+            result = 0;
+            return true;
+        case WM_MOUSEWHEEL:
+            ForwardWheel(wParam, lParam);
+            return false;
+        case WM_COMMAND: {
+            // After the end of the run was asked for, no command starts anything new.
+            if (IsEnding() || lParam != 0) return false;
+            const UINT command = LOWORD(wParam);
+            if (command == ZProcessListView::kCloseProgramCommand ||
+                command == ZProcessListView::kOpenDirectoryCommand || command == ZProcessListView::kPropertiesCommand) {
+                processView_.OnMenuCommand(command);
+            } else if (command == ZWindowListView::kCloseWindowCommand ||
+                       command == ZWindowListView::kOpenWindowCommand ||
+                       command == ZWindowListView::kCloseProgramCommand) {
+                windowView_.OnMenuCommand(command);
+            }
+            return false;
+        }
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header == nullptr) return false;
+            if (header->idFrom == static_cast<UINT_PTR>(ZProcessListView::kControlId)) {
+                return processView_.OnNotify(*header, lParam, result);
+            }
+            if (header->idFrom == static_cast<UINT_PTR>(ZWindowListView::kControlId)) {
+                return windowView_.OnNotify(*header, lParam, result);
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+// ------------------------------------------------------------------------------- start-up
+
+bool ZMainDlg::OnInitDialog() {
+    const HINSTANCE module = ::GetModuleHandleW(nullptr);
+    const auto loadIcon = [module](int id, int metric) {
+        const int size = ::GetSystemMetrics(metric);
+        return reinterpret_cast<LPARAM>(::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_SHARED));
+    };
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, loadIcon(100, SM_CXICON));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, loadIcon(101, SM_CXSMICON));
+
+    CSingleInstanceGuard::GetInstance().PublishMainWindow(hwnd_);
+
+    const std::wstring quitName =
+        services_.quitEventName.empty() ? std::wstring(host_suite::kQuitEvent) : services_.quitEventName;
+    quitEvent_.Reset(::CreateEventW(nullptr, FALSE, FALSE, quitName.c_str()));
+
+    if (services_.ensureHostTray) ZFlowTray().EnsureHostTrayRunning();
+
+    wow64Guard_.Init();
+    isWow64_ = wow64Guard_.IsWow64();
+    if (services_.perfSource) {
+        collector_.Init(services_.perfSource());
+    } else {
+        collector_.Init();
+    }
+
+    if (isWow64_) {
+        // Fills the path cache once; never waited for.
+        base::UniqueHandle scan(::CreateThread(nullptr, 0, ProcessPathScanThread, nullptr, 0, nullptr));
+    }
+
+    // Ascending now, so that choosing the column makes the first sort descending.
+    sortDirections_[static_cast<size_t>(sortColumn_)] = kSortAscending;
+    SetSortColumn(sortColumn_);
+
+    // The figures start at zero; a disk rate of zero never replaces the text later.
+    SetTextIfChanged(kDiskIoText, FormatDiskIoText(0), lastDiskIo_);
+
+    RefreshProcesses();
+
+    processView_.Create(GetView().GetHwnd());
+    RebuildProcessList();
+
+    ::SetTimer(hwnd_, kProcessListTimer, kProcessListPeriodMs, nullptr);
+
+    // Tooltips of the title-bar and speed-up buttons, from the string table.
+    for (const auto& tip :
+         {std::make_pair(kMinimizeButton, kMinimizeTipString), std::make_pair(kCloseButton, kCloseTipString),
+          std::make_pair(kProgramsSpeedUpButton, kSpeedUpTipString),
+          std::make_pair(kWindowsSpeedUpButton, kSpeedUpTipString)}) {
+        SetElementAttribute(tip.first, "tip", base::WideToUtf8(TableText(tip.second)));
+    }
+
+    ProbeFloatWindowService();
+    // The footer link opens the product page through the framework, which opens web addresses only.
+    SetElementAttribute(kProductLink, "href", base::WideToUtf8(kProductPageAddress));
+    SetTextIfChanged(kProductLink, TableText(kFooterLinkString), lastFooterLink_);
+
+    ::SetTimer(hwnd_, kFooterLinkTimer, kFooterLinkPeriodMs, nullptr);
+    ::SetTimer(hwnd_, kQuitEventTimer, kQuitEventPeriodMs, nullptr);
+
+    tabGroups_ = {
+        {0, {kProgramsBand, kProgramsList, kProgramsFooter}},
+        {1, {kWindowsBand, kWindowsList, kWindowsFooter, kWindowsSpeedUpButton}},
+    };
+    ShowTab(0);
+    SetTabLinks(0);
+
+    windowView_.Refresh(processRecords_, hwnd_);
+    windowView_.Create(GetView().GetHwnd());
+    UpdateWindowsPage();
+
+    ::SetTimer(hwnd_, kStartSpeedUpTimer, kStartSpeedUpDelayMs, nullptr);
+    ::SetTimer(hwnd_, kSamplingTimer, kSamplingPeriodMs, nullptr);
+    ::SetTimer(hwnd_, kSummaryTimer, kSummaryPeriodMs, nullptr);
+
+    UpdateOptimizeSummary();
+    return true;
+}
+
+// ------------------------------------------------------------------------------- timers
+
+void ZMainDlg::OnTimer(UINT_PTR id) {
+    if (!::IsWindowVisible(hwnd_)) return;
+    switch (id) {
+        case kProcessListTimer:
+            RunProcessListRefresh(true);
+            break;
+        case kFooterLinkTimer:
+            SetTextIfChanged(kProductLink, TableText(kFooterLinkString), lastFooterLink_);
+            break;
+        case kQuitEventTimer:
+            if (quitEvent_ && ::WaitForSingleObject(quitEvent_.Get(), 0) == WAIT_OBJECT_0) {
+                ::ResetEvent(quitEvent_.Get());
+                OnQuitRequest();
+            }
+            break;
+        case kSummaryTimer:
+            UpdateOptimizeSummary();
+            break;
+        case kSamplingTimer:
+            RefreshProcesses();
+            RefreshWindowsPage();
+            break;
+        case kStartSpeedUpTimer:
+            // Put off while a menu or a message box of this window is open.
+            if (startSpeedUp_ && !InModalRun()) {
+                startSpeedUp_ = false;
+                ::KillTimer(hwnd_, kStartSpeedUpTimer);
+                RequestSpeedUp();
+            } else if (!startSpeedUp_) {
+                ::KillTimer(hwnd_, kStartSpeedUpTimer);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void ZMainDlg::OnQuitRequest() {
+    EndModal(0);
+    // An open menu would hold the run until the user closes it: it is closed at once. An open
+    // message box ends the run when it is answered.
+    if (menuOpen_) ::EndMenu();
+}
+
+void ZMainDlg::RunProcessListRefresh(bool reuseRecentSample) {
+    if (!::IsWindowVisible(hwnd_)) return;
+    // Rebuilds run on this thread only: the guard is clear only while one is under way, when this
+    // call came from inside it. Waiting would not change that, so it is not waited for.
+    if (::WaitForSingleObject(refreshGuard_.Get(), 0) != WAIT_OBJECT_0) return;
+    // The one-second sampling has just taken the rows; another sample moments later would cost as
+    // much again and give rates over a sliver of time.
+    if (!reuseRecentSample || ::GetTickCount64() - lastSampleTick_ >= kRecentSampleMs) RefreshProcesses();
+    RebuildProcessList();
+}
+
+// ------------------------------------------------------------------------------- processes
+
+void ZMainDlg::RefreshProcesses() {
+    processRows_.clear();
+    collector_.Refresh();
+    lastSampleTick_ = ::GetTickCount64();
+    processRecords_ = collector_.GetRecordRefs();
+    processRows_.reserve(processRecords_.size());
+    for (const auto& entry : processRecords_) processRows_.push_back(ProcessRow{entry.first, entry.second});
+
+    const std::wstring& mapping = services_.processTableMapping;
+    ApplyHostProcessTable(processRecords_, mapping.empty() ? host_suite::kProcessTableMapping : mapping.c_str());
+    FillMissingPaths();
+    if (hideSystem_) ApplyHideSystemPrograms();
+    SortProcessRows(sortColumn_);
+}
+
+void ZMainDlg::FillMissingPaths() {
+    for (ProcessRow& row : processRows_) {
+        CProcessPerfRecord* record = row.record;
+        if (record == nullptr || row.processId == 0 || row.processId == 4 || !record->GetPath().empty()) continue;
+        auto found = pathLookups_.find(row.processId);
+        if (found == pathLookups_.end() || found->second.first != record->GetName()) {
+            // Looked up once per process, whether or not a path is found.
+            std::wstring path;
+            if (!FindProcessPath(static_cast<uint32_t>(row.processId), record->GetName(), path)) {
+                path = CProcessPathCache::GetInstance().GetPathById(static_cast<uint32_t>(row.processId));
+            }
+            found = pathLookups_.insert_or_assign(row.processId, std::make_pair(record->GetName(), path)).first;
+        }
+        if (!found->second.second.empty()) record->SetPath(found->second.second);
+    }
+    // Lookups of processes that ended go, once they clearly outnumber the running ones.
+    if (pathLookups_.size() > processRecords_.size() + 64) {
+        for (auto it = pathLookups_.begin(); it != pathLookups_.end();) {
+            it = processRecords_.count(it->first) ? std::next(it) : pathLookups_.erase(it);
+        }
+    }
+}
+
+void ZMainDlg::ApplyHideSystemPrograms() {
+    std::vector<ProcessRow> kept;
+    kept.reserve(processRows_.size());
+    for (const ProcessRow& row : processRows_) {
+        if (row.record == nullptr) continue;
+        bool hidden = row.processId == 0 || row.processId == 4;
+        if (!hidden) {
+            const std::wstring& path = row.record->GetPath();
+            auto found = hiddenByPath_.find(path);
+            if (found == hiddenByPath_.end()) {
+                found = hiddenByPath_.emplace(path, IsHiddenSystemProgram(CProcessItem(*row.record), Context(), Log()))
+                            .first;
+            }
+            hidden = found->second;
+        }
+        if (!hidden) kept.push_back(row);
+    }
+    processRows_ = std::move(kept);
+}
+
+void ZMainDlg::RebuildProcessList() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(refreshLock_);
+        processView_.ShowRows(processRows_);
+    }
+    ::SetEvent(refreshGuard_.Get());
+}
+
+void ZMainDlg::SetSortColumn(int column) {
+    if (!ChooseSortColumn(sortDirections_, column)) return;
+    sortColumn_ = column;
+    ShowElement(kSortArrow, true);
+    SetElementAttribute(kSortArrow, "pos", SortArrowPosition(column));
+    SetElementIntAttribute(kSortArrow, "sub", sortDirections_[static_cast<size_t>(column)]);
+}
+
+void ZMainDlg::SortProcessRows(int column) {
+    if (column < 0 || column >= kSortColumnCount) return;
+    SortRowsByColumn(processRows_, column, sortDirections_[static_cast<size_t>(column)]);
+}
+
+const CProcessPerfRecord* ZMainDlg::FindRunningProcess(int32_t processId, const std::wstring& name,
+                                                       const std::wstring& path) {
+    RefreshProcesses();
+    const auto found = processRecords_.find(processId);
+    if (found == processRecords_.end() || found->second == nullptr) return nullptr;
+    const CProcessPerfRecord& record = *found->second;
+    if (!name.empty() && BaseInstanceName(record.GetName()) != BaseInstanceName(name)) return nullptr;
+    if (!path.empty() && !record.GetPath().empty() && !SamePath(path, record.GetPath())) return nullptr;
+    return &record;
+}
+
+void ZMainDlg::SetTextIfChanged(int id, const std::wstring& text, std::wstring& last) {
+    if (text == last) return;
+    if (SetElementText(id, text)) last = text;
+}
+
+void ZMainDlg::UpdateHeaderFigures() {
+    SetTextIfChanged(kProgramCountText,
+                     FormatTableString(kProgramCountString, {std::to_wstring(collector_.GetProcessCount())}),
+                     lastProgramCount_);
+    const double cpu = collector_.GetCpuUsage();
+    if (InPercentRange(cpu)) {
+        SetTextIfChanged(kCpuText, FormatTableString(kCpuUsageString, {std::to_wstring(static_cast<int>(cpu))}),
+                         lastCpu_);
+    }
+    const double memory = collector_.GetMemoryUsage();
+    if (InPercentRange(memory)) {
+        SetTextIfChanged(kMemoryText,
+                         FormatTableString(kMemoryUsageString, {std::to_wstring(static_cast<int>(memory))}),
+                         lastMemory_);
+    }
+    if (const uint64_t diskIo = collector_.GetTotalDiskIo(); diskIo != 0) {
+        SetTextIfChanged(kDiskIoText, FormatDiskIoText(diskIo), lastDiskIo_);
+    }
+}
+
+// ------------------------------------------------------------------------------- page
+
+void ZMainDlg::ShowTab(int tab) {
+    for (const auto& group : tabGroups_) {
+        for (int id : group.second) ShowElement(id, group.first == tab);
+    }
+    shownTab_ = tab;
+}
+
+void ZMainDlg::SetTabLinks(int tab) {
+    SetElementAttribute(kProgramsTabLink, "class", tab == 0 ? "linktextclicked" : "linktext");
+    SetElementAttribute(kWindowsTabLink, "class", tab == 0 ? "linktext" : "linktextclicked");
+}
+
+void ZMainDlg::RefreshWindowsPage() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(refreshLock_);
+        windowView_.Refresh(processRecords_, hwnd_);
+        windowView_.UpdateWindowList();
+    }
+    UpdateWindowsPage();
+}
+
+void ZMainDlg::UpdateWindowsPage() {
+    const int count = windowView_.Count();
+    const std::wstring text = FormatTableString(kWindowCountString, {std::to_wstring(count)});
+    if (text != lastWindowCount_ && SetElementRichText(kWindowCountText, text)) lastWindowCount_ = text;
+    const int state = count != 0 ? 1 : 0;
+    if (state != windowListState_) {
+        ShowElement(ZWindowListView::kControlId, state != 0);
+        EnableElement(kWindowsTabLink, state != 0);
+        windowListState_ = state;
+    }
+}
+
+void ZMainDlg::RefreshOpenedWindows() {
+    RefreshProcesses();
+    RefreshWindowsPage();
+}
+
+const std::vector<CWindowRecord>& ZMainDlg::OpenedWindows() const { return windowView_.Records(); }
+
+void ZMainDlg::UpdateOptimizeSummary() {
+    const std::wstring text = ReadOptimizeSummary(settingsPath_, Now());
+    if (text == lastSummary_) return;
+    SetElementRichText(kProgramsSummary, text);
+    SetElementRichText(kWindowsSummary, text);
+    lastSummary_ = text;
+}
+
+bool ZMainDlg::OnElementClick(int elementId) {
+    switch (elementId) {
+        case kCloseButton:
+            EndModal(0);
+            return true;
+        case kMinimizeButton:
+            ::SendMessageW(hwnd_, WM_SYSCOMMAND, kMinimizeCommand, 0);
+            return true;
+        case kNameHeader:
+        case kCategoryHeader:
+        case kCpuHeader:
+        case kMemoryHeader:
+        case kDiskIoHeader: {
+            const int column = elementId == kNameHeader ? 0 : elementId - kCategoryHeader + 1;
+            SetSortColumn(column);
+            SortProcessRows(column);
+            RebuildProcessList();
+            return true;
+        }
+        case kSortArrow:
+            SetSortColumn(sortColumn_);
+            SortProcessRows(sortColumn_);
+            // Shown at once rather than at the next timer's rebuild.
+            RebuildProcessList();
+            return true;
+        case kHideSystemCheck:
+            hideSystem_ = IsElementChecked(kHideSystemCheck);
+            RunProcessListRefresh();
+            return true;
+        case kProgramsTabLink:
+            SetTabLinks(0);
+            ::SetTimer(hwnd_, kProcessListTimer, kProcessListPeriodMs, nullptr);
+            ShowTab(0);
+            // The list was not rebuilt while the other tab showed: it catches up now.
+            RunProcessListRefresh();
+            return true;
+        case kWindowsTabLink:
+            SetTabLinks(1);
+            ::KillTimer(hwnd_, kProcessListTimer);
+            ShowTab(1);
+            return true;
+        case kWindowsSpeedUpButton:
+        case kProgramsSpeedUpButton:
+            RequestSpeedUp();
+            return true;
+        case kHostSettingsButton: {
+            const std::wstring program = base::JoinPath(Context().InstallPath(), host_suite::kSettingsProgram);
+            ::ShellExecuteW(nullptr, L"open", program.c_str(), host_suite::kSettingsArguments, nullptr, SW_SHOW);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// ------------------------------------------------------------------------------- requests
+
+void ZMainDlg::RequestSpeedUp() {
+    ModalScope modal(*this);
+    if (services_.speedUp) {
+        services_.speedUp(*this);
+    } else {
+        RunSpeedUpRequest(*this);
+    }
+}
+
+void ZMainDlg::BringToFront(WPARAM request) {
+    if (InModalRun()) {
+        // Carried out once the open menu, message box or dialog has closed.
+        pendingRequests_.push_back(request);
+        return;
+    }
+    if (::IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
+    const DWORD thisThread = ::GetCurrentThreadId();
+    HWND foreground = ::GetForegroundWindow();
+    const DWORD foregroundThread = foreground ? ::GetWindowThreadProcessId(foreground, nullptr) : 0;
+    const bool attached = foregroundThread != 0 && foregroundThread != thisThread &&
+                          ::AttachThreadInput(thisThread, foregroundThread, TRUE) != FALSE;
+    ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+    const UINT flags = SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
+    ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, flags);
+    ::SetWindowPos(hwnd_, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+    ::SetForegroundWindow(hwnd_);
+    if (attached) ::AttachThreadInput(thisThread, foregroundThread, FALSE);
+
+    if (request == kForwardSortByCpu || request == kForwardSortByMemory) {
+        const int column = request == kForwardSortByCpu ? 2 : 3;
+        sortDirections_[static_cast<size_t>(column)] = kSortAscending;
+        SetSortColumn(column);
+        SortProcessRows(column);
+        RebuildProcessList();
+    } else if (request == kForwardSpeedUp) {
+        RequestSpeedUp();
+    }
+}
+
+ZMainDlg::ModalScope::ModalScope(ZMainDlg& owner, bool menu) : owner_(owner), menu_(menu) {
+    ++owner_.modalDepth_;
+    if (menu_) owner_.menuOpen_ = true;
+}
+
+ZMainDlg::ModalScope::~ModalScope() {
+    if (menu_) owner_.menuOpen_ = false;
+    if (--owner_.modalDepth_ == 0) owner_.LeaveModalRun();
+}
+
+void ZMainDlg::LeaveModalRun() {
+    std::vector<WPARAM> pending;
+    pending.swap(pendingRequests_);
+    if (IsEnding() || !hwnd_) return;
+    // Posted rather than run here: the caller is still inside the handler that opened the run.
+    for (WPARAM request : pending) ::PostMessageW(hwnd_, kMsgActivate, request, 0);
+}
+
+void ZMainDlg::TrackMenu(HMENU menu) {
+    if (menu == nullptr || IsEnding()) return;
+    ModalScope modal(*this, true);
+    if (services_.trackMenu) {
+        services_.trackMenu(menu, hwnd_);
+        return;
+    }
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    ::SetForegroundWindow(hwnd_);
+    ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, hwnd_, nullptr);
+    // Lets the menu close properly when the window was not in the foreground.
+    ::PostMessageW(hwnd_, WM_NULL, 0, 0);
+}
+
+// ------------------------------------------------------------------------------- system
+
+bool ZMainDlg::OnSysCommand(WPARAM command, LRESULT& result) {
+    switch (command & 0xFFF0) {
+        case SC_CLOSE:
+            EndModal(0);
+            return false;
+        case SC_MAXIMIZE:
+            result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ZMainDlg::ForwardWheel(WPARAM wParam, LPARAM lParam) {
+    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    for (HWND list : {processView_.List().GetHwnd(), windowView_.List().GetHwnd()}) {
+        if (list == nullptr || !::IsWindowVisible(list)) continue;
+        RECT rect{};
+        ::GetWindowRect(list, &rect);
+        if (::PtInRect(&rect, point)) ::SendMessageW(list, WM_MOUSEWHEEL, wParam, lParam);
+    }
+}
+
+void ZMainDlg::OnDestroy() {
+    for (UINT_PTR id :
+         {kProcessListTimer, kFooterLinkTimer, kQuitEventTimer, kSummaryTimer, kSamplingTimer, kStartSpeedUpTimer}) {
+        ::KillTimer(hwnd_, id);
+    }
+    if (menuOpen_) ::EndMenu();
+    collector_.Uninit();
+    processRecords_.clear();
+    processRows_.clear();
+}

@@ -1,0 +1,221 @@
+// ZMainDlg: the program's main window (layout 103): two tabs, "All Programs" with the live process
+// list and "Opened Windows" with the window list, the figures and summary bands, the speed-up
+// buttons, its timers, the requests of a second start and the host suite's quit event.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/command_line.h"
+#include "base/handle.h"
+#include "mainwnd/main_dlg_services.h"
+#include "mainwnd/process_list_view.h"
+#include "mainwnd/sort_rules.h"
+#include "mainwnd/window_list_view.h"
+#include "monitor/perf/collector.h"
+#include "monitor/processes/wow64_guard.h"
+#include "optimize/speedup_request.h"
+#include "uxframework/host/dialog_impl.h"
+#include "uxframework/host/round_rect_frame.h"
+
+class CAppContext;
+class CDebugLog;
+class IShellLauncher;
+class IUserPrompt;
+
+class ZMainDlg : public CUxDialogImpl<ZMainDlg>, public CRoundRectFrameHelper<ZMainDlg>, public ISpeedUpHost {
+public:
+    static constexpr int kLayoutId = 103;
+
+    // Element ids of layout 103.
+    enum ElementId : int {
+        kCloseButton = 100,
+        kDiskIoText = 102,
+        kCpuText = 104,
+        kMemoryText = 105,
+        kProgramCountText = 108,
+        kMinimizeButton = 112,
+        kNameHeader = 216,
+        kCategoryHeader = 217,
+        kCpuHeader = 218,
+        kMemoryHeader = 219,
+        kDiskIoHeader = 220,
+        kSortArrow = 222,
+        kHideSystemCheck = 223,
+        kProductLink = 225,
+        kProgramsBand = 801,
+        kProgramsList = 802,
+        kProgramsFooter = 803,
+        kWindowsBand = 804,
+        kWindowsList = 805,
+        kProgramsTabLink = 807,
+        kWindowsTabLink = 808,
+        kWindowsFooter = 810,
+        kWindowsSpeedUpButton = 811,
+        kProgramsSpeedUpButton = 812,
+        kProgramsSummary = 813,
+        kWindowsSummary = 814,
+        kWindowCountText = 815,
+        kHostSettingsButton = 816,
+    };
+
+    // Timers on the main window.
+    enum TimerId : UINT_PTR {
+        kProcessListTimer = 2,   // 3 s, programs tab only: refresh, re-sort, rebuild the list
+        kFooterLinkTimer = 3,    // 2 s: the footer link's text
+        kQuitEventTimer = 4,     // 500 ms: the host suite's quit event
+        kSummaryTimer = 5,       // 60 s: the last speed-up's summary
+        kSamplingTimer = 6,      // 1 s: processes sampled, opened windows rebuilt
+        kStartSpeedUpTimer = 7,  // 2.5 s: the speed-up of run mode 10, once
+    };
+
+    // The run mode (2 CPU, 3 memory, 10 memory and the speed-up at start) chooses the first sort.
+    explicit ZMainDlg(int runMode, ZMainDlgServices services = {});
+    ~ZMainDlg() override;
+
+    bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+    // --- processes ---
+    // One sample of the processes: host table, missing paths, "Hide System Programs", sorted rows.
+    void RefreshProcesses();
+    // Shows processRows in the process list (holding the refresh lock), then sets the refresh guard.
+    void RebuildProcessList();
+    // The refresh and rebuild of the three-second timer, when the window is visible and no rebuild
+    // is under way. `reuseRecentSample`: a sample taken within the last 1.5 s is shown as it is
+    // (the timer's case); otherwise a new one is taken (after a user's action).
+    void RunProcessListRefresh(bool reuseRecentSample = false);
+    // Column c becomes the sort column with its next direction; the arrow moves there.
+    void SetSortColumn(int column);
+    // Sorts processRows on column c with its current direction.
+    void SortProcessRows(int column);
+    // The running programs, CPU, memory and disk I/O figures of the band (a text changes only when
+    // its figure is in range).
+    void UpdateHeaderFigures();
+    // A process that still runs under that id with that instance name (and path, when both are
+    // known), after a fresh sample; null when it ended or the id now names another program.
+    const CProcessPerfRecord* FindRunningProcess(int32_t processId, const std::wstring& name, const std::wstring& path);
+
+    // --- page ---
+    // Shows the element groups of tab t and hides the other's.
+    void ShowTab(int tab);
+    // Rebuilds the opened windows and their list, then the page around it (UpdateWindowsPage).
+    void RefreshWindowsPage();
+    // The count line (815); the list (809) shown and the tab link (808) enabled exactly when there
+    // are opened windows.
+    void UpdateWindowsPage();
+    // The speed-up request (buttons 811 / 812, run mode 10, a second start with -ONEKEYSPEEDUP).
+    void RequestSpeedUp();
+    // A second start's request: to the front, then by wParam 1001 sort by CPU, 1002 by memory,
+    // 1003 the speed-up. Waits while a menu, message box or speed-up dialog of this window is open.
+    void BringToFront(WPARAM request);
+
+    // --- ISpeedUpHost ---
+    void RefreshOpenedWindows() override;
+    const std::vector<CWindowRecord>& OpenedWindows() const override;
+    SpeedUpDialogFlags& DialogFlags() override { return dialogFlags_; }
+    void UpdateOptimizeSummary() override;
+    std::wstring SettingsPath() const override { return settingsPath_; }
+
+    // --- nested modal runs (menus, message boxes, speed-up dialogs) ---
+    // While one is open, a second start's request waits and the start-up speed-up is put off;
+    // both run once the last one has closed. A quit request closes an open menu at once.
+    class ModalScope {
+    public:
+        explicit ModalScope(ZMainDlg& owner, bool menu = false);
+        ~ModalScope();
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        ZMainDlg& owner_;
+        bool menu_;
+    };
+    bool InModalRun() const noexcept { return modalDepth_ > 0; }
+    // Shows a context menu at the cursor (or through the services); the command comes as WM_COMMAND.
+    void TrackMenu(HMENU menu);
+
+    // --- what the views use ---
+    IUserPrompt& Prompt();
+    IShellLauncher& Shell();
+    CAppContext& Context();
+    CDebugLog& Log();
+    CWow64Guard& Wow64Guard() noexcept { return wow64Guard_; }
+    bool IsWow64() const noexcept { return isWow64_; }
+    // The icon of rows without one: the host's default icon, else the system's application icon.
+    HICON DefaultRowIcon();
+
+    // --- state, for the views and for tests ---
+    int GetSortColumn() const noexcept { return sortColumn_; }
+    const SortDirections& GetSortDirections() const noexcept { return sortDirections_; }
+    bool IsHidingSystemPrograms() const noexcept { return hideSystem_; }
+    const std::vector<ProcessRow>& GetProcessRows() const noexcept { return processRows_; }
+    const PerfRecordRefMap& GetProcessRecords() const noexcept { return processRecords_; }
+    CPerfDataCollector& GetCollector() noexcept { return collector_; }
+    ZProcessListView& GetProcessView() noexcept { return processView_; }
+    ZWindowListView& GetWindowView() noexcept { return windowView_; }
+    int GetShownTab() const noexcept { return shownTab_; }
+    bool IsStartSpeedUpPending() const noexcept { return startSpeedUp_; }
+    HANDLE GetQuitEvent() const noexcept { return quitEvent_.Get(); }
+    // The summary last written into the rich texts 813 and 814.
+    const std::wstring& GetSummaryText() const noexcept { return lastSummary_; }
+    const ZMainDlgServices& Services() const noexcept { return services_; }
+
+private:
+    bool OnInitDialog();
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    bool OnSysCommand(WPARAM command, LRESULT& result);
+    bool OnElementClick(int elementId);
+    void ForwardWheel(WPARAM wParam, LPARAM lParam);
+    void OnQuitRequest();
+    void LeaveModalRun();
+    void SetTabLinks(int tab);
+    void ApplyHideSystemPrograms();
+    void FillMissingPaths();
+    void SetTextIfChanged(int id, const std::wstring& text, std::wstring& last);
+    int64_t Now() const;
+
+    ZMainDlgServices services_;
+    CPerfDataCollector collector_;
+    PerfRecordRefMap processRecords_;
+    std::vector<ProcessRow> processRows_;
+    ZProcessListView processView_;
+    ZWindowListView windowView_;
+
+    int sortColumn_ = 3;
+    SortDirections sortDirections_{kSortNone, kSortNone, kSortNone, kSortNone, kSortNone};
+    bool hideSystem_ = false;
+    bool startSpeedUp_ = false;
+    int shownTab_ = 0;
+    base::UniqueHandle refreshGuard_;
+    std::recursive_mutex refreshLock_;
+    base::UniqueHandle quitEvent_;
+    CWow64Guard wow64Guard_;
+    bool isWow64_ = false;
+    std::map<int, std::vector<int>> tabGroups_;
+    std::wstring settingsPath_;
+    SpeedUpDialogFlags dialogFlags_;
+
+    // Paths looked up for records that had none: process id -> (instance name, path found), so a
+    // process is looked up once, found or not.
+    std::unordered_map<int32_t, std::pair<std::wstring, std::wstring>> pathLookups_;
+    // "Hide System Programs" verdicts by path (ids 0 and 4 are always hidden).
+    std::unordered_map<std::wstring, bool> hiddenByPath_;
+
+    // Last texts written, so unchanged figures cause no repaint.
+    std::wstring lastProgramCount_, lastCpu_, lastMemory_, lastDiskIo_, lastSummary_, lastWindowCount_, lastFooterLink_;
+    int windowListState_ = -1;  // 1 shown, 0 hidden, -1 not set yet
+
+    ULONGLONG lastSampleTick_ = 0;
+    int modalDepth_ = 0;
+    bool menuOpen_ = false;
+    std::vector<WPARAM> pendingRequests_;
+};

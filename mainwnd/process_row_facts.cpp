@@ -1,0 +1,83 @@
+#include "mainwnd/process_row_facts.h"
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "base/gdi_guards.h"
+#include "monitor/processes/process_actions.h"
+#include "monitor/processes/process_item.h"
+#include "uxframework/resources/font_pool.h"
+
+namespace {
+
+constexpr int kPathLineLeft = 50;
+constexpr int kPathLineLimit = 636;
+constexpr int kProgramPathString = 508;
+
+}  // namespace
+
+HICON ZFileIconCache::GetFileIcon(const std::wstring& path) {
+    if (path.empty()) return nullptr;
+    const auto found = icons_.find(path);
+    if (found != icons_.end()) return found->second.Get();
+    if (::PathFileExistsW(path.c_str()) != TRUE) return nullptr;
+    SHFILEINFOW info{};
+    if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME | SHGFI_ICON)) return nullptr;
+    if (info.hIcon == nullptr) return nullptr;
+    return icons_.emplace(path, base::UniqueIcon(info.hIcon)).first->second.Get();
+}
+
+int PathLineRight(int textWidth) noexcept { return std::min(kPathLineLeft + std::max(0, textWidth), kPathLineLimit); }
+
+ZProcessRowCache::ZProcessRowCache(PathResolver resolver) : resolver_(std::move(resolver)) {}
+
+const ProcessRowFacts& ZProcessRowCache::Facts(const CProcessItem& item) {
+    ProcessRowFacts& facts = facts_[item.GetProcessId()];
+    if (facts.made && facts.name == item.GetName() && facts.recordPath == item.GetPath()) return facts;
+    ++makeCount_;
+    facts = ProcessRowFacts{};
+    facts.made = true;
+    facts.name = item.GetName();
+    facts.recordPath = item.GetPath();
+    facts.path = resolver_ ? resolver_(item) : item.GetPath();
+
+    // The item's own lookups use its path; under Wow64 the resolved one.
+    CProcessItem copy(item);
+    copy.SetPath(facts.path);
+    facts.displayName = copy.GetDisplayName();
+    facts.description = copy.GetDescription();
+    facts.fileExists = !facts.path.empty() && ::PathFileExistsW(facts.path.c_str()) == TRUE;
+    HICON icon = facts.fileExists ? icons_.GetFileIcon(facts.path) : nullptr;
+    facts.icon = icon ? icon : defaultIcon_;
+    return facts;
+}
+
+const ProcessRowFacts& ZProcessRowCache::MeasuredFacts(const CProcessItem& item, HDC measureDc) {
+    Facts(item);
+    ProcessRowFacts& facts = facts_[item.GetProcessId()];
+    if (facts.pathMeasured) return facts;
+    facts.pathText = FormatTableString(kProgramPathString, {facts.path});
+    int width = 0;
+    if (measureDc) {
+        base::SelectGuard font(measureDc, UxFontPool::GetFont(0));
+        RECT rect{0, 0, 0, 0};
+        ::DrawTextW(measureDc, facts.pathText.c_str(), static_cast<int>(facts.pathText.size()), &rect,
+                    DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        width = rect.right - rect.left;
+    }
+    facts.pathRight = PathLineRight(width);
+    facts.pathMeasured = true;
+    return facts;
+}
+
+void ZProcessRowCache::Retain(const std::function<bool(int32_t)>& keep) {
+    for (auto it = facts_.begin(); it != facts_.end();) {
+        if (keep(it->first)) {
+            ++it;
+        } else {
+            it = facts_.erase(it);
+        }
+    }
+}

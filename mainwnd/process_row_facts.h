@@ -1,0 +1,84 @@
+// What a process row shows that comes from the file system: whether the program file exists, its
+// display name, description, icon and the measured path line. Made once per process and kept while
+// the process keeps its name and path, so drawing a row touches the disk only the first time.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "base/handle.h"
+
+class CProcessItem;
+
+// The shell's large icons of files by exact path, kept until the cache is destroyed.
+class ZFileIconCache {
+public:
+    ZFileIconCache() = default;
+    ZFileIconCache(const ZFileIconCache&) = delete;
+    ZFileIconCache& operator=(const ZFileIconCache&) = delete;
+
+    // The cached icon, else the shell's icon of an existing file (then cached); 0 when the file is
+    // missing or the shell has no icon for it (not remembered: the file may appear later).
+    HICON GetFileIcon(const std::wstring& path);
+    size_t Size() const noexcept { return icons_.size(); }
+
+private:
+    std::unordered_map<std::wstring, base::UniqueIcon> icons_;
+};
+
+struct ProcessRowFacts {
+    bool made = false;
+    // What the facts were made from: the record's instance name and path.
+    std::wstring name;
+    std::wstring recordPath;
+
+    std::wstring path;  // the program file the row is about
+    bool fileExists = false;
+    std::wstring displayName;
+    std::wstring description;
+    HICON icon = nullptr;  // from the icon cache, or the default icon; never owned here
+
+    // The path line of the expanded row (string 508), measured the first time it is shown.
+    bool pathMeasured = false;
+    std::wstring pathText;
+    int pathRight = 0;
+};
+
+class ZProcessRowCache {
+public:
+    // The file a row is about for an item (the item's path, or under Wow64 the path cache's).
+    using PathResolver = std::function<std::wstring(const CProcessItem& item)>;
+
+    explicit ZProcessRowCache(PathResolver resolver);
+    // The icon of rows whose program has none (or no file).
+    void SetDefaultIcon(HICON icon) noexcept { defaultIcon_ = icon; }
+
+    // The facts of the item's process, made now when the process is new or changed its name or
+    // path since they were made.
+    const ProcessRowFacts& Facts(const CProcessItem& item);
+    // The path line of an expanded row: string 508 with the path, and the right end of its text
+    // (50 + its width in the row font, at most 636). Measured once per process.
+    const ProcessRowFacts& MeasuredFacts(const CProcessItem& item, HDC measureDc);
+
+    // Drops the facts of processes for which keep answers false.
+    void Retain(const std::function<bool(int32_t processId)>& keep);
+
+    size_t Size() const noexcept { return facts_.size(); }
+    // How many times facts were made (for tests of the caching).
+    int MakeCount() const noexcept { return makeCount_; }
+    ZFileIconCache& Icons() noexcept { return icons_; }
+
+private:
+    PathResolver resolver_;
+    HICON defaultIcon_ = nullptr;
+    ZFileIconCache icons_;
+    std::unordered_map<int32_t, ProcessRowFacts> facts_;
+    int makeCount_ = 0;
+};
+
+// The x where the path line of an expanded row ends: 50 + the text's width, at most 636.
+int PathLineRight(int textWidth) noexcept;

@@ -1,0 +1,255 @@
+#include "mainwnd/window_list_view.h"
+
+#include <shlwapi.h>
+
+#include <string>
+
+#include "base/strings.h"
+#include "mainwnd/main_dlg.h"
+#include "monitor/format/status_color.h"
+#include "monitor/host_suite/app_context.h"
+#include "monitor/processes/process_actions.h"
+#include "monitor/processes/process_item.h"
+#include "monitor/windows/file_icon.h"
+
+namespace {
+
+constexpr DWORD kCloseWaitMs = 1000;
+constexpr int kClosePolls = 10;
+constexpr DWORD kClosePollIntervalMs = 100;
+
+constexpr const char kSelectedRowColor[] = "ECF9FF";
+constexpr const char kHoverRowColor[] = "F5FBFF";
+constexpr const char kRowColor[] = "FFFFFF";
+
+std::string IconHandleText(HICON icon) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(icon))); }
+
+bool IsOpenAndVisible(HWND window) { return ::IsWindow(window) && ::IsWindowVisible(window); }
+
+// The window still exists and still belongs to the process the record names (a handle of a closed
+// window may have been given to another one).
+bool StillBelongsTo(HWND window, int32_t processId) {
+    if (!::IsWindow(window)) return false;
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    return static_cast<int32_t>(owner) == processId;
+}
+
+}  // namespace
+
+bool ClosesThroughProgramOnly(const CWindowRecord& record) noexcept { return record.state == WindowState::Frozen; }
+
+DWORD WINAPI CloseWindowWorker(LPVOID parameter) {
+    HWND window = static_cast<HWND>(parameter);
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    for (int i = 0; i < kClosePolls; ++i) {
+        if (!IsOpenAndVisible(window)) break;
+        ::Sleep(kClosePollIntervalMs);
+    }
+    return 0;
+}
+
+void ActivateWindow(HWND window) {
+    using SwitchFunction = void(WINAPI*)(HWND, BOOL);
+    if (HMODULE user = ::GetModuleHandleW(L"USER32")) {
+        if (FARPROC address = ::GetProcAddress(user, "SwitchToThisWindow")) {
+            reinterpret_cast<SwitchFunction>(reinterpret_cast<void (*)()>(address))(window, TRUE);
+            return;
+        }
+    }
+    if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
+    ::BringWindowToTop(window);
+    ::SetForegroundWindow(window);
+}
+
+ZWindowListView::ZWindowListView(ZMainDlg& owner, std::wstring usageMappingName)
+    : owner_(owner), catalogue_(std::move(usageMappingName)) {}
+
+bool ZWindowListView::Create(HWND parent) {
+    if (!list_.Create(parent, kControlId)) return false;
+    list_.LoadTemplateResource(kRowLayoutId);
+    list_.SetFocusOnClick(false);
+    list_.SetFixedRowHeight(kRowHeight);
+    list_.SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
+    UpdateWindowList();
+    menu_.Reset(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMenuResourceId)));
+    popup_ = menu_ ? ::GetSubMenu(menu_.Get(), 0) : nullptr;
+    return true;
+}
+
+void ZWindowListView::Refresh(const PerfRecordRefMap& processRecords, HWND mainWindow) {
+    catalogue_.BuildWindowList(processRecords, mainWindow);
+}
+
+void ZWindowListView::UpdateWindowList() {
+    if (!Exists()) return;
+    const int count = Count();
+    if (list_.GetItemCount() == count) {
+        list_.RedrawAll();
+        list_.RefreshHover();
+    } else {
+        list_.ResetRows(count);
+        list_.KeepScrollAfterReset(kRowHeight);
+    }
+}
+
+bool ZWindowListView::OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& result) {
+    if (header.code != ListFillRow && header.code != ListClick && header.code != ListRightClick) return false;
+    if (!Exists()) {
+        result = E_POINTER;
+        return true;
+    }
+    if (header.code == ListFillRow) {
+        result = FillRow(*reinterpret_cast<UxNmListRow*>(lParam));
+    } else if (header.code == ListClick) {
+        result = Click(*reinterpret_cast<const UxNmListClick*>(lParam));
+    } else {
+        result = RightClick(*reinterpret_cast<const UxNmListClick*>(lParam));
+    }
+    return true;
+}
+
+const std::wstring& ZWindowListView::OwnerText(const std::wstring& ownerPath) {
+    const auto found = ownerTexts_.find(ownerPath);
+    if (found != ownerTexts_.end()) return found->second;
+    std::wstring text = ::PathFindFileNameW(ownerPath.c_str());
+    if (!ownerPath.empty()) {
+        FileInfoRecord info;
+        if (owner_.Context().GetFileInfo(ownerPath, info) == 0 && !info.friendlyName.empty()) {
+            text = info.friendlyName + L"\uFF08" + text + L"\uFF09";
+        }
+    }
+    return ownerTexts_.emplace(ownerPath, std::move(text)).first->second;
+}
+
+LRESULT ZWindowListView::FillRow(UxNmListRow& record) {
+    const int row = record.row;
+    if (row < 0 || row >= list_.GetItemCount() || row >= Count()) return E_FAIL;
+    const CWindowRecord& window = Records()[static_cast<size_t>(row)];
+    CAppContext& context = owner_.Context();
+
+    list_.SetElementAttribute(kWindowIcon, "iconhandle", "0");
+    list_.SetElementAttribute(kWindowIcon, "srcfile", "0");
+    HICON icon = GetRowIcon(window, context);
+    if (icon == nullptr) {
+        list_.SetElementAttribute(kWindowIcon, "iconhandle", "0");
+        list_.SetElementAttribute(kWindowIcon, "srcfile", "0");
+        icon = GetFileSmallIcon(window.ownerPath, context);
+        if (icon == nullptr) icon = owner_.DefaultRowIcon();
+    }
+    list_.SetElementAttribute(kWindowIcon, "iconhandle", IconHandleText(icon));
+
+    list_.SetElementText(kTitle, window.title);
+    list_.SetElementAttributeW(kTitle, "tip", window.title);
+
+    list_.SetElementAttribute(kOwnerIcon, "iconhandle", "0");
+    list_.SetElementAttribute(kOwnerIcon, "srcfile", "0");
+    HICON ownerIcon = GetFileSmallIcon(window.ownerPath, context);
+    if (ownerIcon == nullptr) ownerIcon = owner_.DefaultRowIcon();
+    list_.SetElementAttribute(kOwnerIcon, "iconhandle", IconHandleText(ownerIcon));
+
+    const std::wstring& ownerText = OwnerText(window.ownerPath);
+    list_.SetElementText(kOwnerName, ownerText);
+    list_.SetElementAttributeW(kOwnerName, "tip", ownerText);
+
+    list_.SetElementText(kStatus, window.GetStatusText());
+    list_.SetElementAttributeW(kStatus, "crtext", ColorToHexText(window.GetStatusColor()));
+
+    const char* background = kRowColor;
+    if (record.isSelectedRow) {
+        background = kSelectedRowColor;
+    } else if (record.isHoverRow) {
+        background = kHoverRowColor;
+    }
+    list_.SetElementAttribute(kRowBackground, "crbg", background);
+    return 0;
+}
+
+bool ZWindowListView::IsClickableRow(int row) const {
+    return row >= 0 && row < list_.GetItemCount() && row < static_cast<int>(Records().size());
+}
+
+LRESULT ZWindowListView::Click(const UxNmListClick& record) {
+    if (!IsClickableRow(record.row)) return E_FAIL;
+    currentWindow_ = Records()[static_cast<size_t>(record.row)];
+    if (record.elementId == kMenuButton) {
+        ShowMenu();
+    } else if (record.elementId == kCloseLink) {
+        // A copy: the records are rebuilt every second, also while the question is open.
+        const CWindowRecord target = currentWindow_;
+        CloseWindowWithConfirm(target);
+    }
+    return 0;
+}
+
+LRESULT ZWindowListView::RightClick(const UxNmListClick& record) {
+    if (!IsClickableRow(record.row)) return E_FAIL;
+    currentWindow_ = Records()[static_cast<size_t>(record.row)];
+    ShowMenu();
+    return 0;
+}
+
+void ZWindowListView::ShowMenu() {
+    if (popup_ != nullptr) owner_.TrackMenu(popup_);
+}
+
+void ZWindowListView::OnMenuCommand(UINT command) {
+    const CWindowRecord target = currentWindow_;
+    if (target.window == nullptr) return;
+    switch (command) {
+        case kCloseWindowCommand:
+            CloseWindowWithConfirm(target);
+            break;
+        case kOpenWindowCommand:
+            // Only the window the record named: a handle that now names another window is left alone.
+            if (StillBelongsTo(target.window, target.processId)) ActivateWindow(target.window);
+            break;
+        case kCloseProgramCommand:
+            CloseOwnerProgram(target);
+            break;
+        default:
+            break;
+    }
+}
+
+bool ZWindowListView::OwnerStillRuns(const CWindowRecord& record) {
+    return owner_.FindRunningProcess(record.processId, std::wstring(), record.ownerPath) != nullptr;
+}
+
+void ZWindowListView::CloseWindowWithConfirm(const CWindowRecord& record) {
+    int question = kFrozenWindowQuestion;
+    if (!ClosesThroughProgramOnly(record)) {
+        // A window that is already gone (or whose handle now names another program's window) has
+        // nothing left to close.
+        if (!StillBelongsTo(record.window, record.processId)) return;
+        base::UniqueHandle worker(
+            ::CreateThread(nullptr, 0, CloseWindowWorker, static_cast<LPVOID>(record.window), 0, nullptr));
+        if (worker) ::WaitForSingleObject(worker.Get(), kCloseWaitMs);
+        worker.Reset();
+        if (!IsOpenAndVisible(record.window)) return;
+        question = kCloseFailedQuestion;
+    }
+    const std::wstring name = ShortNameForMessage(::PathFindFileNameW(record.ownerPath.c_str()));
+    int answer = 0;
+    {
+        ZMainDlg::ModalScope modal(owner_);
+        answer =
+            owner_.Prompt().Ask(FormatTableString(question, {name}), ConfirmationCaption(), MB_YESNO | MB_ICONWARNING);
+    }
+    if (answer != IDYES) return;
+    // The question may have been open for long: the program is ended only if it still runs.
+    if (!OwnerStillRuns(record)) return;
+    TerminateById(static_cast<uint32_t>(record.processId), std::wstring(), owner_.Log());
+}
+
+void ZWindowListView::CloseOwnerProgram(const CWindowRecord& record) {
+    const CProcessPerfRecord* process = owner_.FindRunningProcess(record.processId, std::wstring(), record.ownerPath);
+    if (process == nullptr) return;
+    CProcessItem item(*process);
+    int answer = 0;
+    {
+        ZMainDlg::ModalScope modal(owner_);
+        answer = item.ConfirmAndTerminate(owner_.Prompt(), owner_.Log());
+    }
+    if (answer == 1) owner_.RunProcessListRefresh();
+}

@@ -1,0 +1,109 @@
+// ZWindowListView: the "Opened Windows" list of the main window (list box 809, rows of layout
+// 201): the window catalogue it shows, filling a row from its window record, the row's links, the
+// window menu and the close-window flow.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/handle.h"
+#include "monitor/perf/collector.h"
+#include "monitor/windows/window_catalogue.h"
+#include "monitor/windows/window_record.h"
+#include "uxframework/listbox/listbox.h"
+
+class ZMainDlg;
+
+// String ids of the close-window questions.
+inline constexpr int kFrozenWindowQuestion = 54;
+inline constexpr int kCloseFailedQuestion = 55;
+
+// What the close-window flow does for a record: ask at once (a frozen window is never sent
+// WM_CLOSE), or try WM_CLOSE first.
+bool ClosesThroughProgramOnly(const CWindowRecord& record) noexcept;
+
+// The worker of the close-window flow: posts WM_CLOSE to the window, then looks up to ten times,
+// 100 ms apart, until it is gone or hidden. Touches nothing else.
+DWORD WINAPI CloseWindowWorker(LPVOID window);
+
+// Brings a window to the front: SwitchToThisWindow of "USER32" when it exists, else restore, raise
+// and activate. Fails quietly for a window that no longer exists.
+void ActivateWindow(HWND window);
+
+class ZWindowListView {
+public:
+    static constexpr int kControlId = 809;
+    static constexpr unsigned kRowLayoutId = 201;
+    static constexpr int kMenuResourceId = 201;
+    static constexpr int kRowHeight = 32;
+
+    // Window menu commands.
+    static constexpr UINT kCloseWindowCommand = 32780;
+    static constexpr UINT kOpenWindowCommand = 32781;
+    static constexpr UINT kCloseProgramCommand = 32782;
+
+    // Elements of the row layout.
+    enum RowElement : int {
+        kWindowIcon = 1001,
+        kTitle = 1002,
+        kOwnerIcon = 1003,
+        kOwnerName = 1004,
+        kStatus = 1005,
+        kCloseLink = 1006,
+        kMenuButton = 1007,
+        kRowBackground = 1100,
+    };
+
+    ZWindowListView(ZMainDlg& owner, std::wstring usageMappingName);
+    ZWindowListView(const ZWindowListView&) = delete;
+    ZWindowListView& operator=(const ZWindowListView&) = delete;
+
+    // Creates the list box inside `parent` (the host's view) with the row layout, its rows and the
+    // window menu. False when the list window cannot be made (the list is then absent).
+    bool Create(HWND parent);
+    bool Exists() const { return list_.GetHwnd() != nullptr; }
+    CUxNetMonitorListBox& List() { return list_; }
+
+    // Enumerates the windows and rebuilds their records against the process records.
+    void Refresh(const PerfRecordRefMap& processRecords, HWND mainWindow);
+    // Shows the records: a redraw when their number is unchanged, else a reset of the list.
+    void UpdateWindowList();
+    const std::vector<CWindowRecord>& Records() const { return catalogue_.GetWindowRecords(); }
+    int Count() const { return static_cast<int>(Records().size()); }
+
+    // A notification of the list: fill (1), click (2), right click (7). True when handled.
+    bool OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& result);
+    // The window menu's commands, on the copy of the record taken at the last click.
+    void OnMenuCommand(UINT command);
+
+    // Tries WM_CLOSE (not for a frozen window), then offers to close the window's program.
+    void CloseWindowWithConfirm(const CWindowRecord& record);
+    // The "Close Program of Window" flow for the program of a record; nothing when it has ended.
+    void CloseOwnerProgram(const CWindowRecord& record);
+
+    const CWindowRecord& GetCurrentWindow() const noexcept { return currentWindow_; }
+    HMENU GetMenu() const noexcept { return popup_; }
+    // The owner column's text: "friendly name（file name）" when the provider knows the file, else
+    // the file name. Asked once per path.
+    const std::wstring& OwnerText(const std::wstring& ownerPath);
+
+private:
+    LRESULT FillRow(UxNmListRow& record);
+    LRESULT Click(const UxNmListClick& record);
+    LRESULT RightClick(const UxNmListClick& record);
+    bool IsClickableRow(int row) const;
+    void ShowMenu();
+    // Whether the record's program still runs under its id (after a fresh sample).
+    bool OwnerStillRuns(const CWindowRecord& record);
+
+    ZMainDlg& owner_;
+    CWindowCatalogue catalogue_;
+    CUxNetMonitorListBox list_;
+    base::UniqueMenu menu_;
+    HMENU popup_ = nullptr;
+    CWindowRecord currentWindow_;
+    std::unordered_map<std::wstring, std::wstring> ownerTexts_;
+};

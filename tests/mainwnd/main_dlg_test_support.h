@@ -1,0 +1,284 @@
+// Shared pieces of the main window tests: a performance data source whose processes the test
+// chooses (with paths given through a host process table of the test's own), a prompt and a shell
+// that record what they are asked, and a fixture that shows a real ZMainDlg with them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/handle.h"
+#include "base/strings.h"
+#include "common/temp_folder.h"
+#include "helpers/host_table_writer.h"
+#include "mainwnd/main_dlg.h"
+#include "monitor/host_suite/app_context.h"
+#include "monitor/perf/data_source.h"
+#include "monitor/perf/synth_source.h"
+#include "monitor/processes/process_actions.h"
+#include "ux/dialog_test_support.h"
+
+namespace mainwnd_test {
+
+using dialog_test::Pump;
+
+// A name no other test (or program) uses.
+inline std::wstring UniqueName(const wchar_t* what) {
+    static std::atomic<int> counter{0};
+    return base::FormatW(L"qmo-mainwnd-test-%s-%lu-%d", what, ::GetCurrentProcessId(), counter++);
+}
+
+// Pumps this thread's messages until the condition holds (true) or the bound passes (false).
+inline bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 60000) {
+    const DWORD start = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        Pump(10);
+    }
+    return true;
+}
+
+// One process of the fake system: what each sample reports for it.
+struct FakeProcess {
+    uint32_t processId = 0;
+    std::wstring imageName;    // "alpha.exe"; empty for the idle process
+    uint64_t cpuTicks = 0;     // processor time added per sample, 100 ns units
+    uint64_t workingSet = 0;   // bytes
+    uint64_t ioPerSample = 0;  // I/O operations added per sample
+    int32_t category = 2;      // for the host table
+    std::wstring path;         // for the host table; empty: none
+};
+
+// The processes the fake source reports, shared with the test so it can change them at any time.
+struct FakeSystem {
+    std::vector<FakeProcess> processes;
+    std::atomic<int> queries{0};
+};
+
+// Builds the synthesised block from the fake system at every query, one second later each time.
+class FakeProcessSource final : public IPerfDataSource {
+public:
+    explicit FakeProcessSource(std::shared_ptr<FakeSystem> system) : system_(std::move(system)) {}
+
+    LONG Query(BYTE* buffer, DWORD* size) override {
+        if (size == nullptr) return ERROR_INVALID_PARAMETER;
+        if (!built_) {
+            ++system_->queries;
+            Advance();
+            block_ = BuildSynthesizedProcessBlock(snapshot_);
+            built_ = true;
+        }
+        if (buffer == nullptr || *size < block_.size()) {
+            *size = static_cast<DWORD>(block_.size());
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(buffer, block_.data(), block_.size());
+        *size = static_cast<DWORD>(block_.size());
+        built_ = false;
+        return ERROR_SUCCESS;
+    }
+    PerfSourceKind Kind() const noexcept override { return PerfSourceKind::kRecorded; }
+
+private:
+    void Advance() {
+        snapshot_.perfTime = snapshot_.perfTime == 0 ? 133000000000000000 : snapshot_.perfTime + 10000000;
+        snapshot_.systemName = L"TEST";
+        std::vector<PerfSynthProcess> next;
+        uint64_t busy = 0;
+        for (const FakeProcess& fake : system_->processes) {
+            PerfSynthProcess process;
+            for (const PerfSynthProcess& old : snapshot_.processes) {
+                if (old.processId == fake.processId) process = old;
+            }
+            process.processId = fake.processId;
+            process.imageName = fake.imageName;
+            process.userTime += fake.cpuTicks;
+            busy += fake.cpuTicks;
+            process.workingSet = fake.workingSet;
+            process.ioReadOperations += fake.ioPerSample;
+            process.threadCount = 1;
+            next.push_back(process);
+        }
+        snapshot_.processes = std::move(next);
+        const uint64_t all = 10000000ull * ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+        snapshot_.idleTime = snapshot_.idleTime.value_or(0) + (all > busy ? all - busy : 0);
+    }
+
+    std::shared_ptr<FakeSystem> system_;
+    PerfSynthSnapshot snapshot_;
+    std::vector<uint8_t> block_;
+    bool built_ = false;
+};
+
+// Answers every question with `answer` and keeps what was asked; `during` runs while the question
+// is "open" (as the message box's own loop would run the window's timers).
+class RecordingPrompt final : public IUserPrompt {
+public:
+    struct Question {
+        std::wstring text;
+        std::wstring caption;
+        UINT style;
+    };
+    int Ask(const std::wstring& text, const std::wstring& caption, UINT style) override {
+        questions.push_back(Question{text, caption, style});
+        if (during) during();
+        return answer;
+    }
+    std::vector<Question> questions;
+    int answer = IDCANCEL;
+    std::function<void()> during;
+};
+
+class RecordingShell final : public IShellLauncher {
+public:
+    struct Call {
+        std::wstring verb;
+        std::wstring file;
+        std::wstring parameters;
+    };
+    void Execute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters) override {
+        calls.push_back(Call{verb, file, parameters});
+    }
+    void ShowProperties(const std::wstring& path) override { properties.push_back(path); }
+    std::vector<Call> calls;
+    std::vector<std::wstring> properties;
+};
+
+// The standard fake system: the idle process, "System", and five programs whose figures differ in
+// every column. Programs with a path of an existing file get it through the host table.
+inline std::vector<FakeProcess> StandardProcesses(const std::wstring& existingProgram) {
+    return {
+        {0, L"", 0, 0, 0, 2, L""},
+        {4, L"System", 100000, 1 << 20, 4, 2, L"System"},
+        {1000, L"alpha.exe", 4000000, 30u << 20, 1, 2, existingProgram},
+        {1004, L"bravo.exe", 1000000, 90u << 20, 9, 2, L"C:\\Nowhere\\bravo.exe"},
+        {1008, L"charlie.exe", 2000000, 10u << 20, 3, 2, L"C:\\Nowhere\\charlie.exe"},
+        {1012, L"delta.exe", 500000, 50u << 20, 0, 2, L"C:\\Nowhere\\delta.exe"},
+        {1016, L"echo.exe", 3000000, 70u << 20, 5, 2, L"C:\\Nowhere\\echo.exe"},
+    };
+}
+
+// A shown main window with a fake system, a recording prompt, shell and menu, its own settings
+// file, quit event and host table, and no host suite.
+class MainDlgFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialog_test::LoadRealTables();
+        CUxDialogView::SetLinkOpener([this](const std::wstring& href) { openedLinks.push_back(href); });
+        program = folder.File(L"program.exe");
+        TempFolder::WriteBytes(program, "MZ");
+        system = std::make_shared<FakeSystem>();
+        system->processes = StandardProcesses(program);
+        context = std::make_unique<CAppContext>(folder.Path());
+
+        services.perfSource = [this]() { return std::make_unique<FakeProcessSource>(system); };
+        services.prompt = &prompt;
+        services.shell = &shell;
+        services.clock = [this]() { return now; };
+        services.settingsPath = folder.File(L"vellum.ini");
+        services.quitEventName = UniqueName(L"quit");
+        services.processTableMapping = UniqueName(L"processes");
+        services.windowUsageMapping = UniqueName(L"usage");
+        services.ensureHostTray = false;
+        services.context = context.get();
+        services.trackMenu = [this](HMENU menu, HWND owner) {
+            menus.push_back(menu);
+            if (onMenu) onMenu(menu, owner);
+        };
+        services.speedUp = [this](ISpeedUpHost&) { ++speedUps; };
+        WriteHostTable();
+    }
+
+    void TearDown() override {
+        dialog.reset();
+        CUxDialogView::SetLinkOpener(nullptr);
+        Pump(20);
+    }
+
+    // The host table carries each fake program's path and category.
+    void WriteHostTable() {
+        const uint32_t capacity = 32;
+        ASSERT_TRUE(table.Create(services.processTableMapping, test_host::ProcessMappingSize(capacity)));
+        uint32_t index = 0;
+        for (const FakeProcess& process : system->processes) {
+            if (process.path.empty()) continue;
+            table.WriteProcessItem(index++, process.processId, process.category, process.path);
+        }
+        table.WriteProcessHeader(index, capacity);
+    }
+
+    // Creates and shows the main window with the given run mode.
+    void Open(int runMode = 3) {
+        dialog = std::make_unique<ZMainDlg>(runMode, services);
+        ASSERT_NE(nullptr, dialog->Create(nullptr, nullptr));
+        ::SetWindowPos(dialog->GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        Pump(50);
+    }
+
+    HWND View() { return dialog->GetView().GetHwnd(); }
+    ZProcessListView& Processes() { return dialog->GetProcessView(); }
+    CUxNetMonitorListBox& ProcessList() { return dialog->GetProcessView().List(); }
+
+    // A real click on an element of the layout.
+    void ClickElement(int id) {
+        CUxWindow* element = dialog->FindElement(id);
+        ASSERT_NE(nullptr, element) << id;
+        dialog_test::ClickElement(View(), *element);
+        Pump(20);
+    }
+
+    // The shown process ids, in list order.
+    std::vector<int32_t> ShownIds() {
+        std::vector<int32_t> ids;
+        for (const CProcessItem& item : Processes().ShownRows()) ids.push_back(item.GetProcessId());
+        return ids;
+    }
+    int ShownIndexOf(int32_t processId) {
+        const std::vector<int32_t> ids = ShownIds();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (ids[i] == processId) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // A visible captioned window of this test program, which the fake system then lists as a
+    // process, so the window catalogue shows it.
+    base::UniqueWindow ShowOwnWindow(const std::wstring& title) {
+        system->processes.push_back(
+            {static_cast<uint32_t>(::GetCurrentProcessId()), L"mainwnd_tests.exe", 0, 1 << 20, 0, 2, L""});
+        base::UniqueWindow window(::CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                                                    40, 300, 160, nullptr, nullptr, nullptr, nullptr));
+        EXPECT_TRUE(window.IsValid());
+        return window;
+    }
+
+    // Waits until the collector has taken n more samples.
+    bool WaitForSamples(int n) {
+        const int target = system->queries + n;
+        return WaitUntil([&] { return system->queries >= target; });
+    }
+
+    TempFolder folder;
+    std::wstring program;
+    std::shared_ptr<FakeSystem> system;
+    std::unique_ptr<CAppContext> context;
+    test_host::SharedTable table;
+    RecordingPrompt prompt;
+    RecordingShell shell;
+    std::vector<HMENU> menus;
+    std::function<void(HMENU, HWND)> onMenu;
+    std::vector<std::wstring> openedLinks;
+    int speedUps = 0;
+    int64_t now = 1700000000;
+    ZMainDlgServices services;
+    std::unique_ptr<ZMainDlg> dialog;
+};
+
+}  // namespace mainwnd_test

@@ -1,0 +1,269 @@
+// The "All Programs" list: rows filled from their processes (expanded and collapsed, the path line,
+// the idle process, the selected row), the row clicks, the process menu acting on its stored copy,
+// processes that end under the user's hand, and notifications for rows that do not exist.
+#include <gtest/gtest.h>
+
+#include "main_dlg_test_support.h"
+#include "uxframework/controls/controls.h"
+
+namespace {
+
+using namespace mainwnd_test;
+
+class ProcessRows : public MainDlgFixture {
+protected:
+    HWND List() { return dialog->GetProcessView().List().GetHwnd(); }
+
+    RECT RowRect(int row) {
+        RECT rect{};
+        EXPECT_NE(LB_ERR, ::SendMessageW(List(), LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect))) << row;
+        return rect;
+    }
+    int RowHeight(int row) { return static_cast<int>(::SendMessageW(List(), LB_GETITEMHEIGHT, row, 0)); }
+
+    // Real mouse messages at a point of a row (row-relative x and y).
+    void ClickRow(int row, int x, int y, bool right = false) {
+        const RECT rect = RowRect(row);
+        const int ly = rect.top + y;
+        dialog_test::Mouse(List(), WM_MOUSEMOVE, x, ly);
+        dialog_test::Mouse(List(), right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, x, ly, right ? MK_RBUTTON : MK_LBUTTON);
+        dialog_test::Mouse(List(), right ? WM_RBUTTONUP : WM_LBUTTONUP, x, ly, 0);
+        Pump(30);
+    }
+    void ClickName(int row) { ClickRow(row, 100, 18); }
+    void MoveMouseAway() {
+        dialog_test::Mouse(View(), WM_MOUSEMOVE, 400, 100);
+        ::SendMessageW(List(), WM_MOUSELEAVE, 0, 0);
+        Pump(20);
+    }
+
+    // Fills the row template with `row` (as drawing the row does) and gives an element of it.
+    CUxWindow* FilledElement(int row, int id) {
+        ::SendMessageW(List(), UXLB_ENSUREVISIBLE, static_cast<WPARAM>(row), 0);
+        dialog->GetProcessView().List().RedrawRow(row, true);
+        EXPECT_EQ(row, dialog->GetProcessView().List().GetTemplateRow());
+        return dialog->GetProcessView().List().GetTemplate().FindChildById(id);
+    }
+    RECT FilledRect(int row, int id) {
+        CUxWindow* element = FilledElement(row, id);
+        return element ? element->GetRect() : RECT{-1, -1, -1, -1};
+    }
+    std::wstring FilledText(int row, int id) {
+        CUxWindow* element = FilledElement(row, id);
+        return element ? element->GetInnerText() : L"(none)";
+    }
+
+    LRESULT Notify(UINT code, int row, int elementId = 205) {
+        UxNmListClick click{};
+        click.hdr.hwndFrom = List();
+        click.hdr.idFrom = ZProcessListView::kControlId;
+        click.hdr.code = code;
+        click.row = row;
+        click.elementId = elementId;
+        return ::SendMessageW(dialog->GetHwnd(), WM_NOTIFY, ZProcessListView::kControlId,
+                              reinterpret_cast<LPARAM>(&click));
+    }
+};
+
+TEST_F(ProcessRows, ClickingARowExpandsItAndClickingAgainCollapsesIt) {
+    Open();
+    ASSERT_GE(ProcessList().GetItemCount(), 4);
+    EXPECT_EQ(55, RowHeight(0));
+
+    ClickName(0);
+    EXPECT_EQ(0, Processes().GetExpandedRow());
+    EXPECT_EQ(100, RowHeight(0));
+    EXPECT_TRUE(FilledElement(0, ZProcessListView::kExpandedPart)->IsVisible(false));
+
+    ClickName(0);
+    EXPECT_EQ(-1, Processes().GetExpandedRow());
+    EXPECT_EQ(55, RowHeight(0));
+    EXPECT_FALSE(FilledElement(0, ZProcessListView::kExpandedPart)->IsVisible(false));
+}
+
+TEST_F(ProcessRows, ExpandingRowThreeCollapsesRowOne) {
+    Open();
+    ClickName(1);
+    ASSERT_EQ(1, Processes().GetExpandedRow());
+    ClickName(3);
+    EXPECT_EQ(3, Processes().GetExpandedRow());
+    EXPECT_EQ(55, RowHeight(1));
+    EXPECT_EQ(100, RowHeight(3));
+}
+
+TEST_F(ProcessRows, ExpandedRowShowsItsPathCutAt636WithTheLinkBehindIt) {
+    // A program file whose path is far wider than the line.
+    std::wstring deep = folder.Path();
+    for (int i = 0; i < 4; ++i) {
+        deep += L"\\a-rather-long-folder-name-for-the-path-line-" + std::to_wstring(i);
+        ASSERT_TRUE(::CreateDirectoryW(deep.c_str(), nullptr));
+    }
+    const std::wstring longProgram = deep + L"\\alpha.exe";
+    TempFolder::WriteBytes(longProgram, "MZ");
+    system->processes[2].path = longProgram;
+    WriteHostTable();
+    Open();
+    const int row = ShownIndexOf(1000);
+    ASSERT_GE(row, 0);
+    ClickName(row);
+    ASSERT_EQ(row, Processes().GetExpandedRow());
+
+    CUxWindow* path = FilledElement(row, ZProcessListView::kPathText);
+    ASSERT_NE(nullptr, path);
+    EXPECT_TRUE(path->IsVisible(true));
+    EXPECT_EQ(FormatTableString(508, {longProgram}), path->GetInnerText());
+    EXPECT_EQ(50, path->GetRect().left);
+    EXPECT_EQ(636, path->GetRect().right);
+    EXPECT_EQ(55, path->GetRect().top);
+    const RECT link = FilledRect(row, ZProcessListView::kOpenDirectoryLink);
+    EXPECT_EQ(656, link.left);
+    EXPECT_EQ(746, link.right);
+    EXPECT_EQ(L"Open Directory", FilledText(row, ZProcessListView::kOpenDirectoryLink));
+    EXPECT_EQ(77, FilledRect(row, ZProcessListView::kProcessIdText).top) << "below the path line";
+    EXPECT_EQ(L"Process ID: 1000", FilledText(row, ZProcessListView::kProcessIdText));
+    // The figures move up beside the name.
+    EXPECT_EQ(10, FilledRect(row, ZProcessListView::kCpu).top);
+
+    // "Open Directory" opens the folder with the file selected.
+    ClickRow(row, 690, 62);
+    ASSERT_EQ(1u, shell.calls.size());
+    EXPECT_NE(std::wstring::npos, shell.calls[0].parameters.find(longProgram));
+}
+
+TEST_F(ProcessRows, IdleProcessShowsSystemIdleTheDefaultIconAndNoPathLine) {
+    Open();
+    const int row = ShownIndexOf(0);
+    ASSERT_GE(row, 0);
+    ClickName(row);
+    ASSERT_EQ(row, Processes().GetExpandedRow());
+    EXPECT_EQ(L"System Idle", FilledText(row, ZProcessListView::kName));
+    auto* icon = dynamic_cast<CUxDrawFileIcon*>(FilledElement(row, ZProcessListView::kIcon));
+    ASSERT_NE(nullptr, icon);
+    EXPECT_EQ(dialog->DefaultRowIcon(), icon->GetSuppliedIcon());
+    EXPECT_FALSE(FilledElement(row, ZProcessListView::kPathText)->IsVisible(false));
+    EXPECT_FALSE(FilledElement(row, ZProcessListView::kOpenDirectoryLink)->IsVisible(false));
+    EXPECT_EQ(55, FilledRect(row, ZProcessListView::kProcessIdText).top) << "the process id line at 50,0";
+    EXPECT_EQ(L"Process ID: 0", FilledText(row, ZProcessListView::kProcessIdText));
+
+    // A program with its file: its own icon and name.
+    const int alpha = ShownIndexOf(1000);
+    EXPECT_EQ(L"program.exe", FilledText(alpha, ZProcessListView::kName));
+    auto* alphaIcon = dynamic_cast<CUxDrawFileIcon*>(FilledElement(alpha, ZProcessListView::kIcon));
+    EXPECT_NE(nullptr, alphaIcon->GetSuppliedIcon());
+}
+
+TEST_F(ProcessRows, SelectedRowHasItsOwnBackground) {
+    Open();
+    ClickName(2);
+    ClickName(2);  // selected, and collapsed again
+    MoveMouseAway();
+    ASSERT_EQ(2, ProcessList().GetSelectedIndex());
+    const auto background = [&](int row) {
+        return FilledElement(row, ZProcessListView::kRowBackground)->GetStyle().background;
+    };
+    EXPECT_EQ(RGB(0xEC, 0xF9, 0xFF), background(2));
+    EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), background(1));
+    EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), background(3));
+}
+
+TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
+    Open();
+    const int alpha = ShownIndexOf(1000);
+    ASSERT_GE(alpha, 0);
+    ClickRow(alpha, 743, 29);  // the gear
+    ASSERT_EQ(1u, menus.size());
+    EXPECT_EQ(Processes().GetMenu(), menus[0]);
+    EXPECT_EQ(1000, Processes().GetMenuProcess().GetProcessId());
+
+    const int other = alpha == 0 ? 1 : 0;
+    const int32_t otherId = Processes().ShownRows()[static_cast<size_t>(other)].GetProcessId();
+    ClickRow(other, 300, 40, true);  // a right click anywhere in a row
+    ASSERT_EQ(2u, menus.size());
+    EXPECT_EQ(otherId, Processes().GetMenuProcess().GetProcessId());
+
+    ClickRow(alpha, 120, 18, true);
+    ASSERT_EQ(1000, Processes().GetMenuProcess().GetProcessId());
+    // The rows change places before the command arrives: it still acts on alpha.
+    ClickElement(ZMainDlg::kNameHeader);
+    ASSERT_NE(alpha, ShownIndexOf(1000));
+    ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kOpenDirectoryCommand, 0);
+    ASSERT_EQ(1u, shell.calls.size());
+    EXPECT_NE(std::wstring::npos, shell.calls[0].parameters.find(program));
+    ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kPropertiesCommand, 0);
+    ASSERT_EQ(1u, shell.properties.size());
+    EXPECT_EQ(program, shell.properties[0]);
+
+    ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kCloseProgramCommand, 0);
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(12, {L"program.exe"}), prompt.questions[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION), prompt.questions[0].style);
+}
+
+TEST_F(ProcessRows, CloseOnAProcessThatHasEndedAsksNothingAndDropsTheRow) {
+    Open();
+    const int row = ShownIndexOf(1008);
+    ASSERT_GE(row, 0);
+    // charlie ends after the list was drawn.
+    system->processes.erase(system->processes.begin() + 4);
+    ClickRow(row, 715, 29);
+    EXPECT_TRUE(prompt.questions.empty());
+    EXPECT_EQ(-1, ShownIndexOf(1008)) << "the list caught up at once";
+
+    // A running program is asked about (and the answer Cancel ends nothing).
+    const int bravo = ShownIndexOf(1004);
+    ClickRow(bravo, 715, 29);
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(12, {L"bravo"}), prompt.questions[0].text);
+
+    // The system's own process is refused, not asked about.
+    ClickRow(ShownIndexOf(4), 715, 29);
+    ASSERT_EQ(2u, prompt.questions.size());
+    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONWARNING), prompt.questions[1].style);
+}
+
+TEST_F(ProcessRows, NotificationsForRowsThatDoNotExistChangeNothing) {
+    Open();
+    const int count = ProcessList().GetItemCount();
+    ClickName(1);
+    const std::vector<int32_t> shown = ShownIds();
+    EXPECT_EQ(E_FAIL, Notify(ListClick, count));
+    EXPECT_EQ(E_FAIL, Notify(ListClick, -1));
+    EXPECT_EQ(E_FAIL, Notify(ListRightClick, count + 5));
+    EXPECT_EQ(E_FAIL, Notify(ListClick, count, ZProcessListView::kCloseLink));
+
+    UxNmListRow fill{};
+    fill.hdr.hwndFrom = List();
+    fill.hdr.idFrom = ZProcessListView::kControlId;
+    fill.hdr.code = ListFillRow;
+    fill.row = count;
+    EXPECT_EQ(E_FAIL, ::SendMessageW(dialog->GetHwnd(), WM_NOTIFY, ZProcessListView::kControlId,
+                                     reinterpret_cast<LPARAM>(&fill)));
+
+    EXPECT_EQ(1, Processes().GetExpandedRow());
+    EXPECT_TRUE(menus.empty());
+    EXPECT_TRUE(prompt.questions.empty());
+    EXPECT_EQ(shown, ShownIds());
+}
+
+TEST_F(ProcessRows, RowsTouchTheFileSystemOnlyForProcessesNotSeenBefore) {
+    Open();
+    ASSERT_TRUE(WaitForSamples(2));
+    for (int row = 0; row < ProcessList().GetItemCount(); ++row) FilledElement(row, ZProcessListView::kName);
+    const int made = Processes().Cache().MakeCount();
+    EXPECT_EQ(7, made) << "one set of facts per process";
+
+    // Further rebuilds and redraws of the same processes make none.
+    ClickElement(ZMainDlg::kCpuHeader);
+    ASSERT_TRUE(WaitForSamples(4));
+    for (int row = 0; row < ProcessList().GetItemCount(); ++row) FilledElement(row, ZProcessListView::kName);
+    EXPECT_EQ(made, Processes().Cache().MakeCount());
+
+    // A new process is looked up once.
+    system->processes.push_back({1020, L"foxtrot.exe", 100000, 1 << 20, 0, 2, L""});
+    ASSERT_TRUE(WaitUntil([&] { return ShownIndexOf(1020) != -1; }));
+    FilledElement(ShownIndexOf(1020), ZProcessListView::kName);
+    FilledElement(ShownIndexOf(1020), ZProcessListView::kName);
+    EXPECT_EQ(made + 1, Processes().Cache().MakeCount());
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The real QuillonMemOpt.exe started as a user would: its window appears; a second start hands its
+// request over and exits with 0 (the running copy re-sorts by CPU, or comes to the front); the
+// host suite's quit event, set from another process, and the close button end it with 0.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/gdi_guards.h"
+#include "base/strings.h"
+#include "common/process_runner.h"
+#include "common/temp_folder.h"
+#include "monitor/host_suite/contacts.h"
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"Quillon Memory Optimizer";
+constexpr DWORD kBound = 60000;
+
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kBound) {
+    const DWORD start = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        PumpMessagesFor(50);
+    }
+    return true;
+}
+
+struct FindContext {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM parameter) {
+    auto* context = reinterpret_cast<FindContext*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t title[64] = {};
+    ::GetWindowTextW(window, title, 64);
+    if (owner == context->processId && std::wstring(title) == kTitle && ::IsWindowVisible(window)) {
+        context->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (program_.process && ::WaitForSingleObject(program_.process.Get(), 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(program_.process.Get(), 1);
+            ::WaitForSingleObject(program_.process.Get(), 30000);
+        }
+    }
+
+    static std::wstring Executable() { return TestProgramFolder() + L"\\QuillonMemOpt.exe"; }
+
+    // Starts the program and waits for its main window.
+    void Start() {
+        program_ = StartProgram(Executable(), L"");
+        ASSERT_TRUE(program_.process) << "cannot start the program";
+        FindContext context{program_.id, nullptr};
+        ASSERT_TRUE(WaitFor([&] {
+            ::EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&context));
+            return context.found != nullptr;
+        })) << "the main window did not appear";
+        window_ = context.found;
+        view_ = ::GetWindow(window_, GW_CHILD);
+        ASSERT_NE(nullptr, view_);
+    }
+
+    // A second start with these arguments; its exit code.
+    DWORD SecondStart(const std::wstring& arguments) {
+        ChildProcess second = StartProgram(Executable(), arguments);
+        EXPECT_TRUE(second.process);
+        return second.process ? WaitPumping(second, kBound) : 1;
+    }
+
+    DWORD WaitForExit() { return WaitPumping(program_, kBound); }
+
+    // Whether the sort arrow shows at the right end of the column ending at x (in the list's
+    // coordinates), read from the screen: a few pixels of its dark blue in its 12 x 12 box.
+    bool ArrowAt(int x) {
+        RECT window{};
+        ::GetWindowRect(window_, &window);
+        // The list panel's inner left edge is at 9, its column header band at 170.
+        const int left = window.left + 9 + x - 12;
+        const int top = window.top + 170 + 5;
+        base::WindowDc screen(nullptr);
+        base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(12, 12);
+        if (!canvas || !::BitBlt(canvas.Dc(), 0, 0, 12, 12, screen.Get(), left, top, SRCCOPY)) return false;
+        int dark = 0;
+        for (int i = 0; i < 144; ++i) {
+            const DWORD pixel = canvas.Bits()[i];
+            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            if (r < 0x80 && g < 0x90 && b > 0x90) ++dark;
+        }
+        return dark >= 6;
+    }
+
+    // Real mouse messages on the view at a client point.
+    void Click(int x, int y) {
+        POINT screen{x, y};
+        ::ClientToScreen(view_, &screen);
+        ::SetCursorPos(screen.x, screen.y);
+        ::PostMessageW(view_, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        ::PostMessageW(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        ::PostMessageW(view_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
+
+    ChildProcess program_;
+    HWND window_ = nullptr;
+    HWND view_ = nullptr;
+};
+
+TEST_F(Program, ShowsItsWindowAndEndsWithZeroWhenTheQuitEventIsSet) {
+    Start();
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    EXPECT_EQ(800, client.right - client.left);
+    EXPECT_EQ(570, client.bottom - client.top);
+    EXPECT_TRUE(WaitFor([&] { return ArrowAt(570); })) << "sorted by memory at first";
+
+    ChildProcess setter =
+        StartProgram(TestProgramFolder() + L"\\set_event.exe", L"\"" + std::wstring(host_suite::kQuitEvent) + L"\"");
+    ASSERT_TRUE(setter.process);
+    EXPECT_EQ(0u, WaitPumping(setter, kBound)) << "the program's quit event exists";
+    EXPECT_EQ(0u, WaitForExit());
+}
+
+TEST_F(Program, SecondStartsSortTheRunningCopyOrBringItToTheFront) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return ArrowAt(570); }));
+    EXPECT_FALSE(ArrowAt(470));
+
+    EXPECT_EQ(0u, SecondStart(L"-Cpu"));
+    EXPECT_TRUE(WaitFor([&] { return ArrowAt(470) && !ArrowAt(570); })) << "the running copy sorts by CPU";
+
+    ::ShowWindow(window_, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(window_) != FALSE; }));
+    EXPECT_EQ(0u, SecondStart(L""));
+    EXPECT_TRUE(WaitFor([&] { return ::IsIconic(window_) == FALSE && ::IsWindowVisible(window_); }))
+        << "the running copy came back";
+    EXPECT_TRUE(::IsWindow(window_)) << "and still runs";
+}
+
+TEST_F(Program, CloseButtonEndsItWithZero) {
+    Start();
+    // The close button sits at the right end of the title bar.
+    Click(777, 12);
+    EXPECT_EQ(0u, WaitForExit());
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The pure rules of the main window: the sort direction cycle, the sort arrow's place, the order of
+// the rows by each column, and which summary the last speed-up gets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/ini_file.h"
+#include "base/strings.h"
+#include "common/temp_folder.h"
+#include "mainwnd/optimize_summary.h"
+#include "mainwnd/process_row_facts.h"
+#include "mainwnd/sort_rules.h"
+#include "monitor/perf/process_record.h"
+#include "ux/dialog_test_support.h"
+
+namespace {
+
+TEST(SortRules, DirectionCyclesNoneAscendingDescendingAscending) {
+    EXPECT_EQ(kSortAscending, NextSortDirection(kSortNone));
+    EXPECT_EQ(kSortDescending, NextSortDirection(kSortAscending));
+    EXPECT_EQ(kSortAscending, NextSortDirection(kSortDescending));
+    // Anything else, read as unsigned, is past descending.
+    EXPECT_EQ(kSortAscending, NextSortDirection(7));
+    EXPECT_EQ(kSortAscending, NextSortDirection(-5));
+}
+
+TEST(SortRules, ChoosingAColumnClearsTheOthers) {
+    SortDirections directions{kSortNone, kSortNone, kSortDescending, kSortNone, kSortNone};
+    ASSERT_TRUE(ChooseSortColumn(directions, 3));
+    EXPECT_EQ((SortDirections{kSortNone, kSortNone, kSortNone, kSortAscending, kSortNone}), directions);
+    ASSERT_TRUE(ChooseSortColumn(directions, 3));
+    EXPECT_EQ(kSortDescending, directions[3]);
+    ASSERT_TRUE(ChooseSortColumn(directions, 3));
+    EXPECT_EQ(kSortAscending, directions[3]);
+
+    const SortDirections before = directions;
+    EXPECT_FALSE(ChooseSortColumn(directions, 5));
+    EXPECT_FALSE(ChooseSortColumn(directions, -1));
+    EXPECT_EQ(before, directions);
+}
+
+TEST(SortRules, ArrowSitsAtTheRightEndOfItsColumn) {
+    const char* expected[] = {"258,5,270,-0", "358,5,370,-0", "458,5,470,-0", "558,5,570,-0", "658,5,670,-0"};
+    for (int column = 0; column < kSortColumnCount; ++column) {
+        EXPECT_EQ(expected[column], SortArrowPosition(column)) << column;
+    }
+}
+
+// A record with the figures the keys are read from.
+std::unique_ptr<CProcessPerfRecord> Record(int32_t id, const std::wstring& name, uint64_t cpuTicks, uint64_t workingSet,
+                                           uint64_t io, int32_t category) {
+    auto record = std::make_unique<CProcessPerfRecord>(1);
+    PerfInstanceSample sample;
+    sample.name = name;
+    sample.processId = id;
+    sample.hasElapsedTime = true;
+    sample.processorTime = 1;
+    sample.workingSet = workingSet;
+    sample.ioDataOperations = 1;
+    record->UpdateFromInstance(sample, PerfObjectTimes{10000000, 10000000});
+    sample.processorTime = 1 + cpuTicks;
+    sample.ioDataOperations = 1 + io;
+    record->UpdateFromInstance(sample, PerfObjectTimes{20000000, 10000000});
+    record->SetCategory(category);
+    return record;
+}
+
+TEST(SortRules, RowsFollowEachColumnsKeyInBothDirections) {
+    std::vector<std::unique_ptr<CProcessPerfRecord>> records;
+    records.push_back(Record(10, L"beta", 3000000, 300, 5, 3));   // 30 % CPU
+    records.push_back(Record(11, L"Alpha", 3090000, 100, 9, 0));  // 30.9 %: the same key as 30 %
+    records.push_back(Record(12, L"alpha", 500000, 200, 1, 2));   // 5 %
+    records.push_back(Record(4, L"System", 9000000, 50, 0, 0));   // ids 0 and 4 count as safe (2)
+    std::vector<ProcessRow> rows;
+    for (auto& record : records) rows.push_back(ProcessRow{record->GetProcessId(), record.get()});
+
+    const auto ids = [&rows] {
+        std::vector<int32_t> result;
+        for (const ProcessRow& row : rows) result.push_back(row.processId);
+        return result;
+    };
+
+    SortRowsByColumn(rows, 0, kSortAscending);  // code-unit order: upper case first
+    EXPECT_EQ((std::vector<int32_t>{11, 4, 12, 10}), ids());
+    SortRowsByColumn(rows, 0, kSortDescending);
+    EXPECT_EQ((std::vector<int32_t>{10, 12, 4, 11}), ids());
+
+    SortRowsByColumn(rows, 3, kSortDescending);
+    EXPECT_EQ((std::vector<int32_t>{10, 12, 11, 4}), ids());
+    SortRowsByColumn(rows, 4, kSortAscending);
+    EXPECT_EQ((std::vector<int32_t>{4, 12, 10, 11}), ids());
+
+    SortRowsByColumn(rows, 2, kSortDescending);
+    ASSERT_EQ(4, rows.front().processId);
+    EXPECT_EQ(12, rows.back().processId);  // 30 % and 30.9 % are equal keys in the middle
+
+    SortRowsByColumn(rows, 1, kSortAscending);
+    EXPECT_EQ(11, rows.front().processId);
+    EXPECT_EQ(10, rows.back().processId);
+}
+
+struct SummaryCase {
+    int64_t lastFreeSize;
+    int64_t freeTime;
+    int64_t elapsed;
+    int stringId;
+    int64_t count;
+};
+
+TEST(OptimizeSummary, ChoosesTheTextByTheTimeSinceTheLastSpeedUp) {
+    const int64_t now = 1700000000;
+    const SummaryCase cases[] = {
+        {0, now - 600, 600, kSummaryNoneString, 0},           // no size recorded
+        {4096, 0, 0, kSummaryNoneString, 0},                  // no time recorded
+        {-5, now - 600, 600, kSummaryNoneString, 0},          // a damaged size
+        {4096, now - 600, 600, kSummaryRecentString, 0},      // 10 minutes
+        {4096, now - 1800, 1800, kSummaryRecentString, 0},    // 30 minutes: still recent
+        {4096, now - 1860, 1860, kSummaryMinutesString, 31},  // 31 minutes
+        {4096, now - 2700, 2700, kSummaryMinutesString, 45},  // 45 minutes
+        {4096, now - 7300, 7300, kSummaryHoursString, 2},     // 2 hours
+        {4096, now - 93600, 93600, kSummaryDaysString, 1},    // 26 hours
+        {4096, now + 3600, -3600, kSummaryRecentString, 0},   // recorded "in the future"
+    };
+    for (const SummaryCase& c : cases) {
+        const OptimizeSummaryChoice choice = ChooseOptimizeSummary(c.lastFreeSize, c.freeTime, now);
+        EXPECT_EQ(c.stringId, choice.stringId) << c.elapsed;
+        EXPECT_EQ(c.count, choice.count) << c.elapsed;
+    }
+}
+
+TEST(OptimizeSummary, TextsComeFromTheStringTableWithTheSizeAndTheCount) {
+    dialog_test::LoadRealTables();
+    const int64_t now = 1700000000;
+    const std::wstring days = FormatOptimizeSummary(1572864, now - 93600, now);
+    EXPECT_NE(std::wstring::npos, days.find(L"<b>1</b> day")) << base::WideToUtf8(days);
+    EXPECT_NE(std::wstring::npos, days.find(L"1.5MB")) << base::WideToUtf8(days);
+    const std::wstring minutes = FormatOptimizeSummary(1572864, now - 2700, now);
+    EXPECT_NE(std::wstring::npos, minutes.find(L"<b>45</b> minutes")) << base::WideToUtf8(minutes);
+    EXPECT_EQ(std::wstring(UxString::Get(kSummaryNoneString)), FormatOptimizeSummary(0, 0, now));
+
+    // From the statistics file: a missing file reads as no speed-up.
+    TempFolder folder;
+    const std::wstring ini = folder.File(L"vellum.ini");
+    EXPECT_EQ(FormatOptimizeSummary(0, 0, now), ReadOptimizeSummary(ini, now));
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"FreeMem", L"LastFreeSize", L"1572864", ini.c_str()));
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"FreeMem", L"FreeTime", std::to_wstring(now - 600).c_str(), ini.c_str()));
+    EXPECT_EQ(FormatOptimizeSummary(1572864, now - 600, now), ReadOptimizeSummary(ini, now));
+}
+
+TEST(ProcessRowFacts, PathLineIsCutAt636) {
+    EXPECT_EQ(50, PathLineRight(0));
+    EXPECT_EQ(350, PathLineRight(300));
+    EXPECT_EQ(636, PathLineRight(586));
+    EXPECT_EQ(636, PathLineRight(5000));
+}
+
+}  // namespace

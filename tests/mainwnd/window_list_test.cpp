@@ -1,0 +1,266 @@
+// The "Opened Windows" list with real windows of other processes: a row with its program's
+// friendly name, the close-window flow (a window that closes, one that refuses, a frozen one), the
+// window menu on its stored copy, a program that has ended, and the page without windows.
+#include <gtest/gtest.h>
+
+#include "common/process_runner.h"
+#include "main_dlg_test_support.h"
+#include "uxframework/controls/controls.h"
+
+namespace {
+
+using namespace mainwnd_test;
+
+// A window of another process (tests/helpers/close_probe_window.cpp) and the events it sets.
+class ProbeWindow {
+public:
+    ProbeWindow(const std::wstring& mode, const std::wstring& title) : title_(title) {
+        events_ = UniqueName(L"probe");
+        ready_.Reset(::CreateEventW(nullptr, TRUE, FALSE, (events_ + L"-ready").c_str()));
+        close_.Reset(::CreateEventW(nullptr, TRUE, FALSE, (events_ + L"-close").c_str()));
+        app_.Reset(::CreateEventW(nullptr, TRUE, FALSE, (events_ + L"-app").c_str()));
+        child_ =
+            StartProgram(TestProgramFolder() + L"\\close_probe_window.exe", mode + L" \"" + title + L"\" " + events_);
+    }
+    ~ProbeWindow() {
+        if (child_.process && ::WaitForSingleObject(child_.process.Get(), 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(child_.process.Get(), 0);
+            ::WaitForSingleObject(child_.process.Get(), 30000);
+        }
+    }
+    bool WaitReady() {
+        if (!child_.process || ::WaitForSingleObject(ready_.Get(), 60000) != WAIT_OBJECT_0) return false;
+        window_ = ::FindWindowW(L"QmoCloseProbeWindow", title_.c_str());
+        return window_ != nullptr;
+    }
+    // Every message posted to the window before now has been handled once this returns true.
+    bool Drain() {
+        ::ResetEvent(app_.Get());
+        return ::PostMessageW(window_, WM_APP, 0, 0) && ::WaitForSingleObject(app_.Get(), 30000) == WAIT_OBJECT_0;
+    }
+    bool GotClose() const { return ::WaitForSingleObject(close_.Get(), 0) == WAIT_OBJECT_0; }
+    bool Ended() const { return ::WaitForSingleObject(child_.process.Get(), 0) == WAIT_OBJECT_0; }
+    void End() {
+        ::PostMessageW(window_, WM_DESTROY, 0, 0);
+        ::TerminateProcess(child_.process.Get(), 0);
+        ::WaitForSingleObject(child_.process.Get(), 30000);
+    }
+    HWND Window() const { return window_; }
+    DWORD ProcessId() const { return child_.id; }
+    const std::wstring& Title() const { return title_; }
+
+private:
+    std::wstring title_;
+    std::wstring events_;
+    base::UniqueHandle ready_, close_, app_;
+    ChildProcess child_;
+    HWND window_ = nullptr;
+};
+
+class WindowRows : public MainDlgFixture {
+protected:
+    void SetUp() override {
+        MainDlgFixture::SetUp();
+        // The system's processes (the probes' included), and the test provider for friendly names.
+        services.perfSource = nullptr;
+        ASSERT_TRUE(
+            ::CopyFileW((TestProgramFolder() + L"\\procLib.dll").c_str(), folder.File(L"procLib.dll").c_str(), FALSE));
+        context = std::make_unique<CAppContext>(folder.Path());
+        services.context = context.get();
+    }
+
+    ZWindowListView& Windows() { return dialog->GetWindowView(); }
+    HWND List() { return Windows().List().GetHwnd(); }
+
+    // The row of the window once the catalogue lists it, or -1.
+    int RowOf(HWND window) {
+        const auto& records = dialog->OpenedWindows();
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (records[i].window == window) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    int WaitForRow(HWND window) {
+        int row = -1;
+        WaitUntil([&] { return (row = RowOf(window)) >= 0 && row < Windows().List().GetItemCount(); });
+        return row;
+    }
+    void ShowWindowsTab() {
+        ClickElement(ZMainDlg::kWindowsTabLink);
+        ASSERT_EQ(1, dialog->GetShownTab());
+    }
+    void ClickRow(int row, int x, int y, bool right = false) {
+        RECT rect{};
+        ASSERT_NE(LB_ERR, ::SendMessageW(List(), LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect)));
+        const int ly = rect.top + y;
+        dialog_test::Mouse(List(), WM_MOUSEMOVE, x, ly);
+        dialog_test::Mouse(List(), right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, x, ly, right ? MK_RBUTTON : MK_LBUTTON);
+        dialog_test::Mouse(List(), right ? WM_RBUTTONUP : WM_LBUTTONUP, x, ly, 0);
+        Pump(30);
+    }
+    void ClickCloseLink(int row) { ClickRow(row, 715, 16); }
+    CUxWindow* Filled(int row, int id) {
+        Windows().List().RedrawRow(row, true);
+        EXPECT_EQ(row, Windows().List().GetTemplateRow());
+        return Windows().List().GetTemplate().FindChildById(id);
+    }
+};
+
+TEST_F(WindowRows, RowShowsTheWindowAndItsProgramWithTheFriendlyName) {
+    ProbeWindow probe(L"closes", UniqueName(L"window"));
+    ASSERT_TRUE(probe.WaitReady());
+    Open();
+    const int row = WaitForRow(probe.Window());
+    ASSERT_GE(row, 0);
+    ShowWindowsTab();
+    EXPECT_TRUE(::IsWindowVisible(List()));
+    EXPECT_EQ(probe.Title(), Filled(row, ZWindowListView::kTitle)->GetInnerText());
+    EXPECT_EQ(probe.Title(), Filled(row, ZWindowListView::kTitle)->GetTip());
+    EXPECT_EQ(L"CLOSE_PROBE_WINDOW.EXE\uFF08close_probe_window.exe\uFF09",
+              Filled(row, ZWindowListView::kOwnerName)->GetInnerText());
+    EXPECT_EQ(L"Normal Active", Filled(row, ZWindowListView::kStatus)->GetInnerText());
+    auto* icon = dynamic_cast<CUxDrawFileIcon*>(Filled(row, ZWindowListView::kWindowIcon));
+    ASSERT_NE(nullptr, icon);
+    EXPECT_NE(nullptr, icon->GetSuppliedIcon());
+    auto* ownerIcon = dynamic_cast<CUxDrawFileIcon*>(Filled(row, ZWindowListView::kOwnerIcon));
+    EXPECT_NE(nullptr, ownerIcon->GetSuppliedIcon());
+
+    EXPECT_TRUE(dialog->IsElementVisible(ZWindowListView::kControlId));
+    EXPECT_FALSE(dialog->FindElement(ZMainDlg::kWindowsTabLink)->IsDisabled(false));
+
+    // A click on the row's background only remembers the row.
+    ClickRow(row, 600, 4);
+    EXPECT_EQ(probe.Window(), Windows().GetCurrentWindow().window);
+    EXPECT_TRUE(menus.empty());
+    EXPECT_TRUE(prompt.questions.empty());
+}
+
+TEST_F(WindowRows, WindowThatClosesWithinASecondLeavesWithoutAMessage) {
+    ProbeWindow probe(L"closes", UniqueName(L"window"));
+    ASSERT_TRUE(probe.WaitReady());
+    Open();
+    const int row = WaitForRow(probe.Window());
+    ASSERT_GE(row, 0);
+    ShowWindowsTab();
+    ClickCloseLink(row);
+    EXPECT_TRUE(probe.GotClose());
+    EXPECT_TRUE(prompt.questions.empty());
+    EXPECT_TRUE(WaitUntil([&] { return probe.Ended(); }));
+    EXPECT_TRUE(WaitUntil([&] { return RowOf(probe.Window()) == -1; })) << "the next build drops the row";
+}
+
+TEST_F(WindowRows, WindowThatRefusesToCloseOffersToCloseItsProgram) {
+    ProbeWindow probe(L"refuses", UniqueName(L"window"));
+    ASSERT_TRUE(probe.WaitReady());
+    Open();
+    const int row = WaitForRow(probe.Window());
+    ASSERT_GE(row, 0);
+    ShowWindowsTab();
+    prompt.answer = IDNO;
+    ClickCloseLink(row);
+    EXPECT_TRUE(probe.GotClose());
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(kCloseFailedQuestion, {L"close_probe_window.exe"}), prompt.questions[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONWARNING), prompt.questions[0].style);
+    EXPECT_EQ(ConfirmationCaption(), prompt.questions[0].caption);
+    EXPECT_FALSE(probe.Ended()) << "No ends nothing";
+    EXPECT_TRUE(::IsWindow(probe.Window()));
+
+    // Yes ends the program.
+    prompt.answer = IDYES;
+    ClickCloseLink(WaitForRow(probe.Window()));
+    EXPECT_EQ(2u, prompt.questions.size());
+    EXPECT_TRUE(WaitUntil([&] { return probe.Ended(); }));
+}
+
+TEST_F(WindowRows, FrozenWindowIsAskedAboutAtOnceAndNeverSentWmClose) {
+    ProbeWindow probe(L"closes", UniqueName(L"window"));
+    ASSERT_TRUE(probe.WaitReady());
+    Open();
+    const int row = WaitForRow(probe.Window());
+    ASSERT_GE(row, 0);
+    CWindowRecord frozen = dialog->OpenedWindows()[static_cast<size_t>(row)];
+    frozen.state = WindowState::Frozen;
+    prompt.answer = IDNO;
+    Windows().CloseWindowWithConfirm(frozen);
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion, {L"close_probe_window.exe"}), prompt.questions[0].text);
+    ASSERT_TRUE(probe.Drain());
+    EXPECT_FALSE(probe.GotClose());
+    EXPECT_FALSE(probe.Ended());
+}
+
+TEST_F(WindowRows, RealFrozenWindowShowsFrozenAndItsCloseAsksAtOnce) {
+    const std::wstring title = UniqueName(L"hung");
+    ChildProcess hung = StartProgram(TestProgramFolder() + L"\\window_child.exe", L"hang \"" + title + L"\" 60000");
+    ASSERT_TRUE(hung.process);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = ::FindWindowW(nullptr, title.c_str())) != nullptr; }));
+    Open();
+    // The system reports a window hung some seconds after its thread stopped looking at messages.
+    int row = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        row = RowOf(window);
+        return row >= 0 && dialog->OpenedWindows()[static_cast<size_t>(row)].state == WindowState::Frozen;
+    }));
+    ShowWindowsTab();
+    row = WaitForRow(window);
+    EXPECT_EQ(L"Frozen", Filled(row, ZWindowListView::kStatus)->GetInnerText());
+    EXPECT_EQ(dialog->OpenedWindows()[static_cast<size_t>(row)].GetStatusColor(),
+              Filled(row, ZWindowListView::kStatus)->GetStyle().text);
+    prompt.answer = IDNO;
+    ClickCloseLink(row);
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion, {L"window_child.exe"}), prompt.questions[0].text);
+    ::TerminateProcess(hung.process.Get(), 0);
+    ::WaitForSingleObject(hung.process.Get(), 30000);
+}
+
+TEST_F(WindowRows, MenuCommandsActOnTheStoredRowAndSkipAProgramThatEnded) {
+    ProbeWindow probe(L"refuses", UniqueName(L"window"));
+    ASSERT_TRUE(probe.WaitReady());
+    Open();
+    int row = WaitForRow(probe.Window());
+    ASSERT_GE(row, 0);
+    ShowWindowsTab();
+
+    ClickRow(row, 743, 16);  // the gear
+    ASSERT_EQ(1u, menus.size());
+    EXPECT_EQ(Windows().GetMenu(), menus[0]);
+    EXPECT_EQ(probe.Window(), Windows().GetCurrentWindow().window);
+
+    ClickRow(row, 200, 16, true);
+    ASSERT_EQ(2u, menus.size());
+    // "Close Program of Window" asks about the window's program.
+    ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZWindowListView::kCloseProgramCommand, 0);
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(12, {L"close_probe_window.exe"}), prompt.questions[0].text);
+
+    // "Open Window" brings it to the front.
+    ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZWindowListView::kOpenWindowCommand, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == probe.Window(); }));
+
+    // Once the program has ended, the stored row's commands do nothing.
+    probe.End();
+    ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZWindowListView::kCloseProgramCommand, 0);
+    ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZWindowListView::kCloseWindowCommand, 0);
+    ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZWindowListView::kOpenWindowCommand, 0);
+    EXPECT_EQ(1u, prompt.questions.size());
+}
+
+TEST_F(WindowRows, WithoutOpenedWindowsTheListHidesAndTheTabLinkIsDisabled) {
+    Open();
+    ProbeWindow probe(L"closes", UniqueName(L"window"));
+    ASSERT_TRUE(probe.WaitReady());
+    ASSERT_GE(WaitForRow(probe.Window()), 0);
+    CUxWindow* link = dialog->FindElement(ZMainDlg::kWindowsTabLink);
+    EXPECT_FALSE(link->IsDisabled(false));
+    probe.End();
+    // Only when the desktop has no other opened window can the page be empty.
+    ASSERT_TRUE(WaitUntil([&] { return RowOf(probe.Window()) == -1; }));
+    if (!dialog->OpenedWindows().empty()) GTEST_SKIP() << "other windows are open on this desktop";
+    EXPECT_TRUE(link->IsDisabled(false));
+    EXPECT_FALSE(dialog->IsElementVisible(ZWindowListView::kControlId, false));
+}
+
+}  // namespace
