@@ -34,8 +34,12 @@ inline constexpr UINT kIconMessageTimeoutMs = 100;
 bool IsAppWindow(HWND window);
 
 // The window's small icon: its own (WM_GETICON), its class's, its drag icon, then its own once more.
-// Every message gives up after 100 ms, so a frozen window does not stall the caller. 0 when none.
+// Every message gives up after 100 ms, and a window the platform reports hung is sent none (only
+// its class icon is taken), so a frozen window does not stall the caller. 0 when none.
 HICON GetWindowSmallIcon(HWND window);
+
+// The small icon of the window's class; asks the window nothing.
+HICON GetClassSmallIcon(HWND window);
 
 // Every top-level window with a title that IsAppWindow accepts, in the platform's order.
 std::vector<RawWindowEntry> CollectAppWindows();

@@ -409,6 +409,33 @@ TEST_F(WindowCatalogueBuild, UsageTableMakesWindowsUnused) {
     EXPECT_EQ(WindowState::Unused, a->state);
 }
 
+// A window the platform reports hung is asked nothing: every icon message would wait out its
+// time-out at every refresh. The child counts the icon messages that reach it once it pumps again
+// (a message whose sender gave up is still delivered then).
+TEST(WindowCatalogue, AHungWindowIsSentNoIconMessages) {
+    const std::wstring title = base::FormatW(L"QmoHungCount-%lu", ::GetCurrentProcessId());
+    base::UniqueHandle resume(::CreateEventW(nullptr, TRUE, FALSE, (title + L"-resume").c_str()));
+    ASSERT_TRUE(resume.IsValid());
+    RunningChild hanging(HelperPath(L"window_child.exe"), L"hangcount " + title + L" 120000");
+    HWND window = WaitForChildWindow(title);
+    ASSERT_TRUE(window);
+    const DWORD start = ::GetTickCount();
+    while (!::IsHungAppWindow(window) && ::GetTickCount() - start < 60000) PumpMessagesFor(200);
+    ASSERT_TRUE(::IsHungAppWindow(window));
+
+    const std::vector<RawWindowEntry> entries = CollectAppWindows();
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [window](const RawWindowEntry& e) { return e.window == window; });
+    ASSERT_NE(entries.end(), found);
+    EXPECT_TRUE(found->hung);
+    EXPECT_EQ(GetClassSmallIcon(window), found->icon) << "the class icon needs no message";
+    EXPECT_EQ(GetClassSmallIcon(window), GetWindowSmallIcon(window));
+
+    ::SetEvent(resume.Get());
+    ASSERT_TRUE(hanging.WaitForExit(60000));
+    EXPECT_EQ(10u, hanging.ExitCode()) << hanging.ExitCode() - 10 << " icon messages reached the hung window";
+}
+
 TEST_F(WindowCatalogueBuild, HungWindowIsFrozen) {
     RunningChild hanging(HelperPath(L"window_child.exe"), L"hang QmoCatalogueHung 60000");
     HWND window = WaitForChildWindow(L"QmoCatalogueHung");
