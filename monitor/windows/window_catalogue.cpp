@@ -41,9 +41,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
             RawWindowEntry entry;
             entry.window = window;
             entry.title = title;
-            // Hung first: a hung window would make each icon message wait out its time-out.
-            entry.hung = ::IsHungAppWindow(window) != FALSE;
-            entry.icon = entry.hung ? GetClassSmallIcon(window) : GetWindowSmallIcon(window);
+            ReadHungAndIcon(window, PlatformWindowProbe(), entry.hung, entry.icon);
             entry.processId = static_cast<int32_t>(processId);
             entries.push_back(std::move(entry));
         }
@@ -75,17 +73,31 @@ bool IsAppWindow(HWND window) {
 
 HICON GetClassSmallIcon(HWND window) { return reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICONSM)); }
 
-HICON GetWindowSmallIcon(HWND window) {
+const WindowProbe& PlatformWindowProbe() {
+    static const WindowProbe probe = {[](HWND window) { return ::IsHungAppWindow(window) != FALSE; }, SendIconMessage,
+                                      GetClassSmallIcon};
+    return probe;
+}
+
+HICON GetWindowSmallIcon(HWND window) { return GetWindowSmallIcon(window, PlatformWindowProbe()); }
+
+HICON GetWindowSmallIcon(HWND window, const WindowProbe& probe) {
     // A window the platform already reports hung is asked nothing: each message would wait its
     // whole time-out. Its class icon needs no message.
-    if (::IsHungAppWindow(window)) return GetClassSmallIcon(window);
-    HICON icon = SendIconMessage(window, WM_GETICON, ICON_SMALL);
+    if (probe.isHung(window)) return probe.classIcon(window);
+    HICON icon = probe.sendIconMessage(window, WM_GETICON, ICON_SMALL);
     if (icon) return icon;
-    icon = GetClassSmallIcon(window);
+    icon = probe.classIcon(window);
     if (icon) return icon;
-    icon = SendIconMessage(window, WM_QUERYDRAGICON, 0);
+    icon = probe.sendIconMessage(window, WM_QUERYDRAGICON, 0);
     if (icon) return icon;
-    return SendIconMessage(window, WM_GETICON, ICON_SMALL);
+    return probe.sendIconMessage(window, WM_GETICON, ICON_SMALL);
+}
+
+void ReadHungAndIcon(HWND window, const WindowProbe& probe, bool& hung, HICON& icon) {
+    // Hung first: a hung window would make each icon message wait out its time-out.
+    hung = probe.isHung(window);
+    icon = hung ? probe.classIcon(window) : GetWindowSmallIcon(window, probe);
 }
 
 std::vector<RawWindowEntry> CollectAppWindows() {

@@ -3,10 +3,6 @@
 // MODE "normal": an ordinary captioned window that pumps its messages and ends after the time.
 // MODE "hang": the same window, which stops pumping messages after a moment (so the system reports
 // it hung) and ends after the time.
-// MODE "hangcount": the same as "hang", but it stops pumping only until the event named
-// "TITLE-resume" is set (at most the time); then it reads its queue once more and ends with the
-// exit code 10 + the number of icon messages (WM_GETICON, WM_QUERYDRAGICON) that reached the window
-// after it stopped pumping, so tests see whether anybody asked a hung window for its icon.
 // MODE "noclose": an ordinary window that ignores WM_CLOSE and ends after the time.
 // MODE "kinds": one window of each kind in kWindowKinds, titled "TITLE:kind" (the "untitled" one
 // has no title), pumping their messages, for the tests of which windows count as application windows.
@@ -20,8 +16,6 @@ namespace {
 
 constexpr UINT_PTR kLifetimeTimer = 1;
 bool ignoreClose = false;
-bool countIcons = false;
-int iconMessages = 0;
 
 struct WindowKind {
     const wchar_t* name;
@@ -52,10 +46,6 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_CLOSE:
             if (ignoreClose) return 0;
             break;
-        case WM_GETICON:
-        case WM_QUERYDRAGICON:
-            if (countIcons) ++iconMessages;
-            break;
         case WM_DESTROY:
             ::PostQuitMessage(0);
             return 0;
@@ -78,9 +68,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argv[1];
     DWORD lifetime = 0;
     if (!ParseMilliseconds(argv[3], lifetime)) return 2;
-    if (mode != L"normal" && mode != L"hang" && mode != L"hangcount" && mode != L"noclose" && mode != L"kinds") {
-        return 2;
-    }
+    if (mode != L"normal" && mode != L"hang" && mode != L"noclose" && mode != L"kinds") return 2;
     ignoreClose = mode == L"noclose";
 
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -119,29 +107,6 @@ int wmain(int argc, wchar_t** argv) {
     } else {
         window = makeWindow(argv[2], WS_OVERLAPPEDWINDOW, 0, 320, true);
         if (window == nullptr) return 3;
-    }
-
-    if (mode == L"hangcount") {
-        const std::wstring resumeName = std::wstring(argv[2]) + L"-resume";
-        HANDLE resume = ::CreateEventW(nullptr, TRUE, FALSE, resumeName.c_str());
-        const DWORD start = ::GetTickCount();
-        MSG msg;
-        while (::GetTickCount() - start < 300) {
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-            ::Sleep(10);
-        }
-        countIcons = true;
-        if (resume) ::WaitForSingleObject(resume, lifetime);
-        // Messages sent while the window hung are handled now; a posted marker comes after them.
-        constexpr UINT kMarker = WM_APP + 7;
-        ::PostMessageW(window, kMarker, 0, 0);
-        for (;;) {
-            if (::GetMessageW(&msg, nullptr, 0, 0) <= 0 || (msg.hwnd == window && msg.message == kMarker)) break;
-            ::DispatchMessageW(&msg);
-        }
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-        if (resume) ::CloseHandle(resume);
-        return 10 + iconMessages;
     }
 
     if (mode == L"hang") {

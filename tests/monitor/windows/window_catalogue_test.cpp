@@ -409,31 +409,61 @@ TEST_F(WindowCatalogueBuild, UsageTableMakesWindowsUnused) {
     EXPECT_EQ(WindowState::Unused, a->state);
 }
 
-// A window the platform reports hung is asked nothing: every icon message would wait out its
-// time-out at every refresh. The child counts the icon messages that reach it once it pumps again
-// (a message whose sender gave up is still delivered then).
-TEST(WindowCatalogue, AHungWindowIsSentNoIconMessages) {
-    const std::wstring title = base::FormatW(L"QmoHungCount-%lu", ::GetCurrentProcessId());
-    base::UniqueHandle resume(::CreateEventW(nullptr, TRUE, FALSE, (title + L"-resume").c_str()));
-    ASSERT_TRUE(resume.IsValid());
-    RunningChild hanging(HelperPath(L"window_child.exe"), L"hangcount " + title + L" 120000");
-    HWND window = WaitForChildWindow(title);
-    ASSERT_TRUE(window);
-    const DWORD start = ::GetTickCount();
-    while (!::IsHungAppWindow(window) && ::GetTickCount() - start < 60000) PumpMessagesFor(200);
-    ASSERT_TRUE(::IsHungAppWindow(window));
+// A stand-in for the platform that says whether the window hangs and records every message the
+// catalogue would send it.
+struct RecordingProbe {
+    static inline bool hung = false;
+    static inline std::vector<UINT> sent;
+    static inline HICON answers[2] = {nullptr, nullptr};  // WM_GETICON, WM_QUERYDRAGICON
+    static inline HICON classIcon = nullptr;
 
-    const std::vector<RawWindowEntry> entries = CollectAppWindows();
-    const auto found =
-        std::find_if(entries.begin(), entries.end(), [window](const RawWindowEntry& e) { return e.window == window; });
-    ASSERT_NE(entries.end(), found);
-    EXPECT_TRUE(found->hung);
-    EXPECT_EQ(GetClassSmallIcon(window), found->icon) << "the class icon needs no message";
-    EXPECT_EQ(GetClassSmallIcon(window), GetWindowSmallIcon(window));
+    static WindowProbe Probe() {
+        return {[](HWND) { return hung; },
+                [](HWND, UINT message, WPARAM) {
+                    sent.push_back(message);
+                    return message == WM_GETICON ? answers[0] : answers[1];
+                },
+                [](HWND) { return classIcon; }};
+    }
+};
 
-    ::SetEvent(resume.Get());
-    ASSERT_TRUE(hanging.WaitForExit(60000));
-    EXPECT_EQ(10u, hanging.ExitCode()) << hanging.ExitCode() - 10 << " icon messages reached the hung window";
+// A window the platform reports hung is asked nothing: each icon message would wait out its
+// time-out, at every refresh. Others are asked in the usual order.
+TEST(WindowCatalogue, IconMessagesGoOnlyToWindowsThatAreNotHung) {
+    const HICON own = FakeIcon(0x10), drag = FakeIcon(0x20), ofClass = FakeIcon(0x30);
+    struct Case {
+        const char* what;
+        bool hung;
+        HICON getIcon, dragIcon, classIcon;
+        std::vector<UINT> sent;
+        HICON icon;
+    };
+    const Case cases[] = {
+        {"hung", true, own, drag, ofClass, {}, ofClass},
+        {"hung, without a class icon", true, own, drag, nullptr, {}, nullptr},
+        {"own icon", false, own, drag, ofClass, {WM_GETICON}, own},
+        {"class icon", false, nullptr, drag, ofClass, {WM_GETICON}, ofClass},
+        {"drag icon", false, nullptr, drag, nullptr, {WM_GETICON, WM_QUERYDRAGICON}, drag},
+        {"none", false, nullptr, nullptr, nullptr, {WM_GETICON, WM_QUERYDRAGICON, WM_GETICON}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingProbe::hung = c.hung;
+        RecordingProbe::answers[0] = c.getIcon;
+        RecordingProbe::answers[1] = c.dragIcon;
+        RecordingProbe::classIcon = c.classIcon;
+        RecordingProbe::sent.clear();
+        bool hung = !c.hung;
+        HICON icon = FakeIcon(0x99);
+        ReadHungAndIcon(FakeWindow(0x1234), RecordingProbe::Probe(), hung, icon);
+        EXPECT_EQ(c.hung, hung);
+        EXPECT_EQ(c.icon, icon);
+        EXPECT_EQ(c.sent, RecordingProbe::sent);
+
+        RecordingProbe::sent.clear();
+        EXPECT_EQ(c.icon, GetWindowSmallIcon(FakeWindow(0x1234), RecordingProbe::Probe()));
+        EXPECT_EQ(c.sent, RecordingProbe::sent);
+    }
 }
 
 TEST_F(WindowCatalogueBuild, HungWindowIsFrozen) {
