@@ -121,9 +121,10 @@ HostTableStatus CopyHostTableItems(const HostTableView& view, const HostTableSha
     if (!LocateHostTable(view, shape, location)) return HostTableStatus::Damaged;
     SharedSpinRwLock* lock = HostTableLock(view, location);
     if (lock == nullptr) {
-        count = HostTableItemCount(location, shape);
-        copy.resize(count * shape.itemSize);
-        CopyHostTableBytes(location, shape, count, copy.data());
+        const size_t items = HostTableItemCount(location, shape);
+        copy.resize(items * shape.itemSize);
+        CopyHostTableBytes(location, shape, items, copy.data());
+        count = items;  // only once the items are copied
         return HostTableStatus::Read;
     }
     SharedReadGuard hold(*lock, maxWaitMs);

@@ -217,6 +217,11 @@ TEST_F(ProcessTableView, ACopyThatThrowsLetsGoOfTheLock) {
     EXPECT_EQ(2, Lock().readerCount) << "our hold was dropped";
     EXPECT_EQ(0, Lock().spin);
     EXPECT_EQ(0u, count);
+    // Without the lock (a read-only view) the failed copy claims no items either.
+    count = 99;
+    EXPECT_THROW(CopyHostTableItems(table_.View(/*writable=*/false), kHostProcessTableShape, 100, copy, count),
+                 std::bad_alloc);
+    EXPECT_EQ(0u, count) << "no item was copied";
     // The next reader gets the table as usual.
     EXPECT_EQ(HostTableStatus::Read, ReadProcessTable(table_.View(), 100, items_));
     EXPECT_EQ(3u, items_.size());
