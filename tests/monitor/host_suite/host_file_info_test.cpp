@@ -116,7 +116,7 @@ TEST_F(InstallFolder, AnswersOfEndedProcessesAreDroppedAndTheCacheIsBounded) {
     EXPECT_EQ(queries + 1, Calls("QueryCount")) << "an ended program's answer was dropped";
 
     for (size_t i = context.FileInfoCount(); i < CAppContext::kMaxFileInfoEntries + 3; ++i) {
-        ASSERT_EQ(0, context.GetFileInfo(base::FormatW(L"C:\\t\\%zu\\level3.exe", i), record));
+        ASSERT_EQ(0, context.GetFileInfo(base::FormatW(L"C:\\t\\%u\\level3.exe", static_cast<unsigned>(i)), record));
     }
     EXPECT_EQ(CAppContext::kMaxFileInfoEntries, context.FileInfoCount());
     EXPECT_EQ(3, record.level) << "an answer beyond the bound is still given";

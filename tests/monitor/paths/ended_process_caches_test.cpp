@@ -29,7 +29,7 @@ bool IsIcon(HICON icon) {
     return true;
 }
 
-std::wstring TempProgram(size_t n) { return base::FormatW(L"C:\\Temp\\run%zu\\setup.exe", n); }
+std::wstring TempProgram(size_t n) { return base::FormatW(L"C:\\Temp\\run%u\\setup.exe", static_cast<unsigned>(n)); }
 
 class FileIconCache : public ::testing::Test {
 protected:
@@ -120,6 +120,12 @@ TEST(EndedProcessCaches, DroppedForTheProcessesNoRecordHas) {
     DropCachesOfEndedProcesses(records, context, paths);
     EXPECT_EQ(1u, context.SmallFileIconCount());
     EXPECT_NE(nullptr, context.FindSmallFileIcon(L"C:\\run\\kept.exe"));
+
+    // The main window keeps references to the records, as the collector hands them out.
+    std::map<int32_t, CProcessPerfRecord*> references = {{12, records[12].get()}};
+    DropCachesOfEndedProcesses(references, context, paths);
+    DropCachesOfEndedProcesses(references, context, paths);
+    EXPECT_EQ(0u, context.SmallFileIconCount());
 }
 
 }  // namespace

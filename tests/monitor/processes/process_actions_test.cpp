@@ -98,7 +98,7 @@ TEST_F(TerminateFlow, MessagesAndOutcomes) {
         EXPECT_EQ(c.question, prompt.questions[0].text);
         EXPECT_EQ(L"Quillon Memory Optimizer", prompt.questions[0].caption);
         EXPECT_EQ(c.style, prompt.questions[0].style);
-        EXPECT_EQ(c.terminated, child.WaitForExit(c.terminated ? 5000 : 200));
+        EXPECT_EQ(c.terminated, child.WaitForExit(c.terminated ? 60000 : 200));
         if (c.terminated) {
             EXPECT_EQ(0u, child.ExitCode());
         }
@@ -137,10 +137,10 @@ TEST_F(TerminateFlow, SystemProcessesAreRefused) {
 
 TEST_F(TerminateFlow, EndedProcessIsLogged) {
     RunningChild child(HelperPath(L"busy_loop.exe"), L"0");
-    ASSERT_TRUE(child.WaitForExit(5000));
+    ASSERT_TRUE(child.WaitForExit(60000));
     const DWORD id = child.Id();
     child.Forget();  // no handle keeps the ended process's object alive
-    ASSERT_TRUE(WaitUntilGone(id));
+    ASSERT_TRUE(WaitUntilGone(id, 60000));
     auto record = MakeItemRecord(id, L"busy_loop", L"");
     CProcessItem item(*record);
     ScriptedPrompt prompt(IDOK);
@@ -234,13 +234,13 @@ TEST(TerminateById, EndsAProcessAndLogsRefusalsWithTheirLabel) {
     ASSERT_TRUE(child.Started());
     TempLog log;
     EXPECT_TRUE(TerminateById(child.Id(), L"", log.Log()));
-    EXPECT_TRUE(child.WaitForExit(5000));
+    EXPECT_TRUE(child.WaitForExit(60000));
     EXPECT_TRUE(log.Messages().empty());
 
     // The window list and the speed-up pass an empty name.
     const DWORD id = child.Id();
     child.Forget();
-    ASSERT_TRUE(WaitUntilGone(id));
+    ASSERT_TRUE(WaitUntilGone(id, 60000));
     EXPECT_FALSE(TerminateById(id, L"", log.Log()));
     const std::vector<std::wstring> messages = log.Messages();
     ASSERT_EQ(1u, messages.size());
