@@ -110,24 +110,38 @@ bool TerminateById(uint32_t processId, const std::wstring& name) {
     return TerminateById(processId, name, CDebugLog::GetInstance());
 }
 
-bool TerminateById(uint32_t processId, const std::wstring& name, CDebugLog& log) {
+CProcessTermination CProcessTermination::Open(uint32_t processId) {
     constexpr DWORD kAccess = PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE;
-    base::UniqueHandle process(::OpenProcess(kAccess, FALSE, processId));
-    if (!process) {
-        if (!EnableDebugPrivilege()) return false;
-        process.Reset(::OpenProcess(kAccess, FALSE, processId));
-        if (!process) {
-            const DWORD error = ::GetLastError();
-            log.Write(L"Open Process %s failed again.ErrorCode:%d", name.c_str(), static_cast<int>(error));
-            return false;
-        }
+    CProcessTermination target;
+    target.process_.Reset(::OpenProcess(kAccess, FALSE, processId));
+    if (target.process_) return target;
+    if (!EnableDebugPrivilege()) {
+        target.privilegeRefused_ = true;
+        return target;
     }
-    if (!::TerminateProcess(process.Get(), 0)) {
-        const DWORD error = ::GetLastError();
-        log.Write(L"TerminateProcess %s failed.ErrorCode:%d", name.c_str(), static_cast<int>(error));
+    target.process_.Reset(::OpenProcess(kAccess, FALSE, processId));
+    if (!target.process_) target.openError_ = ::GetLastError();
+    return target;
+}
+
+bool CProcessTermination::Terminate(const std::wstring& name, CDebugLog& log) {
+    if (!process_) {
+        if (!privilegeRefused_) {
+            log.Write(L"Open Process %s failed again.ErrorCode:%d", name.c_str(), static_cast<int>(openError_));
+        }
         return false;
     }
-    return true;
+    if (::TerminateProcess(process_.Get(), 0)) return true;
+    const DWORD error = ::GetLastError();
+    // The process may have ended by itself while the user was asked; it is gone, as wanted.
+    DWORD exitCode = 0;
+    if (::GetExitCodeProcess(process_.Get(), &exitCode) && exitCode != STILL_ACTIVE) return true;
+    log.Write(L"TerminateProcess %s failed.ErrorCode:%d", name.c_str(), static_cast<int>(error));
+    return false;
+}
+
+bool TerminateById(uint32_t processId, const std::wstring& name, CDebugLog& log) {
+    return CProcessTermination::Open(processId).Terminate(name, log);
 }
 
 std::wstring SelectInFolderParameter(const std::wstring& path) { return L"/select,\"" + path + L"\""; }
