@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
 #include "app/debug_log.h"
@@ -280,6 +281,7 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
         case kSamplingTimer:
             RefreshProcesses();
             RefreshWindowsPage();
+            DropCachesOfEndedProcesses();
             break;
         case kStartSpeedUpTimer:
             // Put off while a menu or a message box of this window is open.
@@ -350,6 +352,21 @@ void ZMainDlg::FillMissingPaths() {
     if (pathLookups_.size() > processRecords_.size() + 64) {
         for (auto it = pathLookups_.begin(); it != pathLookups_.end();) {
             it = processRecords_.count(it->first) ? std::next(it) : pathLookups_.erase(it);
+        }
+    }
+}
+
+void ZMainDlg::DropCachesOfEndedProcesses() {
+    // After both lists were rebuilt, outside painting: what the shared caches keep for programs
+    // that ended goes, so thousands of short-lived programs do not pile up icons and answers.
+    ::DropCachesOfEndedProcesses(processRecords_);
+    if (hiddenByPath_.size() > processRecords_.size() + 64) {
+        std::unordered_set<std::wstring> livePaths;
+        for (const auto& entry : processRecords_) {
+            if (entry.second != nullptr) livePaths.insert(entry.second->GetPath());
+        }
+        for (auto it = hiddenByPath_.begin(); it != hiddenByPath_.end();) {
+            it = livePaths.count(it->first) ? std::next(it) : hiddenByPath_.erase(it);
         }
     }
 }

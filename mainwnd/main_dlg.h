@@ -179,6 +179,7 @@ private:
     void LeaveModalRun();
     void SetTabLinks(int tab);
     void ApplyHideSystemPrograms();
+    void DropCachesOfEndedProcesses();
     void FillMissingPaths();
     void SetTextIfChanged(int id, const std::wstring& text, std::wstring& last);
     int64_t Now() const;

@@ -22,11 +22,18 @@ HICON ZFileIconCache::GetFileIcon(const std::wstring& path) {
     if (path.empty()) return nullptr;
     const auto found = icons_.find(path);
     if (found != icons_.end()) return found->second.Get();
+    if (icons_.size() >= kMaxIcons) return nullptr;
     if (::PathFileExistsW(path.c_str()) != TRUE) return nullptr;
     SHFILEINFOW info{};
     if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME | SHGFI_ICON)) return nullptr;
     if (info.hIcon == nullptr) return nullptr;
     return icons_.emplace(path, base::UniqueIcon(info.hIcon)).first->second.Get();
+}
+
+void ZFileIconCache::Retain(const std::unordered_set<std::wstring>& keep) {
+    for (auto it = icons_.begin(); it != icons_.end();) {
+        it = keep.count(it->first) ? std::next(it) : icons_.erase(it);
+    }
 }
 
 int PathLineRight(int textWidth) noexcept { return std::min(kPathLineLeft + std::max(0, textWidth), kPathLineLimit); }
@@ -80,4 +87,7 @@ void ZProcessRowCache::Retain(const std::function<bool(int32_t)>& keep) {
             it = facts_.erase(it);
         }
     }
+    std::unordered_set<std::wstring> paths;
+    for (const auto& entry : facts_) paths.insert(entry.second.path);
+    icons_.Retain(paths);
 }

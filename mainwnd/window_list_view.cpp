@@ -229,6 +229,10 @@ void ZWindowListView::CloseWindowWithConfirm(const CWindowRecord& record) {
         if (!IsOpenAndVisible(record.window)) return;
         question = kCloseFailedQuestion;
     }
+    if (!OwnerStillRuns(record)) return;
+    // Held open from before the question, so the process ended after a Yes is the one asked about
+    // even when its id would otherwise pass to a new process while the question is open.
+    CProcessTermination owner = CProcessTermination::Open(static_cast<uint32_t>(record.processId));
     const std::wstring name = ShortNameForMessage(::PathFindFileNameW(record.ownerPath.c_str()));
     int answer = 0;
     {
@@ -237,9 +241,7 @@ void ZWindowListView::CloseWindowWithConfirm(const CWindowRecord& record) {
             owner_.Prompt().Ask(FormatTableString(question, {name}), ConfirmationCaption(), MB_YESNO | MB_ICONWARNING);
     }
     if (answer != IDYES) return;
-    // The question may have been open for long: the program is ended only if it still runs.
-    if (!OwnerStillRuns(record)) return;
-    TerminateById(static_cast<uint32_t>(record.processId), std::wstring(), owner_.Log());
+    owner.Terminate(std::wstring(), owner_.Log());
 }
 
 void ZWindowListView::CloseOwnerProgram(const CWindowRecord& record) {
