@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "uxframework/resources/table_text.h"
+
 class CDebugLog;
 
 // Asks the user a question or shows a warning. The answer is the id of the button chosen (IDOK,
@@ -36,12 +38,6 @@ public:
 
 // The real shell.
 IShellLauncher& SystemShell();
-
-// A string-table text with its arguments put in, in order: each "%s", "%d", "%i" or "%u" takes the
-// next argument's text, and "%%" is one "%". Any other "%" stays as written, and a conversion without
-// an argument left becomes empty. String tables can be replaced by files in the skin folder, so their
-// texts are never used as printf formats.
-std::wstring FormatTableText(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
 
 // The text of a string-table id with its arguments put in (FormatTableText); empty when the table
 // has no such id.

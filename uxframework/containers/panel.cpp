@@ -4,8 +4,9 @@
 
 #include "uxframework/controls/controls.h"
 #include "uxframework/containers/dialog.h"
-#include "uxframework/resources/parse.h"
 #include "uxframework/containers/tab.h"
+#include "uxframework/resources/layout_load.h"
+#include "uxframework/resources/parse.h"
 
 namespace {
 
@@ -61,8 +62,13 @@ CUxWindow* CUxPanel::GetChild(std::size_t index) const {
 // --- loading ---
 
 bool CUxPanel::Load(const TiXmlElement& element) {
+    UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
     CUxWindow::Load(element);
     LoadChildren(element.FirstChildElement());
+    if (scope.Load().Refused()) {
+        if (scope.IsOutermost()) DestroyChildren();
+        return false;
+    }
     return true;
 }
 
@@ -75,14 +81,26 @@ int CUxPanel::SetAttribute(std::string_view name, std::string_view value, bool l
 }
 
 bool CUxPanel::LoadChildren(const TiXmlElement* first) {
+    UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
+    UxLayoutLoad& load = scope.Load();
     SendElementMessage(this, WM_DESTROY, 0, 0);
-    for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
-        std::unique_ptr<CUxWindow> child = CreateChild(AttrText(element->Value()));
-        if (!child) continue;
-        child->SetParentHandle(handle_);
-        child->SetContainer(container_);
-        child->Load(*element);
-        children_.push_back(std::move(child));
+    if (first && !load.Refused() && load.EnterLevel()) {
+        for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
+            std::unique_ptr<CUxWindow> child = CreateChild(AttrText(element->Value()));
+            if (!child) continue;
+            if (!load.AddElement()) break;
+            child->SetParentHandle(handle_);
+            child->SetContainer(container_);
+            child->Load(*element);
+            children_.push_back(std::move(child));
+            if (load.Refused()) break;
+        }
+        load.LeaveLevel();
+    }
+    if (load.Refused()) {
+        // The whole layout is refused; the loader that started it drops everything it made.
+        if (scope.IsOutermost()) DestroyChildren();
+        return false;
     }
     return true;
 }

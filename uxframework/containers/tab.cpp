@@ -4,6 +4,7 @@
 
 #include "base/strings.h"
 #include "uxframework/elements/notify.h"
+#include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/skins/skin.h"
 #include "uxframework/skins/skin_pool.h"
@@ -87,20 +88,32 @@ void CUxTabCtrl::DestroyPages() {
 }
 
 bool CUxTabCtrl::Load(const TiXmlElement& element) {
+    UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
+    UxLayoutLoad& load = scope.Load();
     CUxWindow::Load(element);
     DestroyPages();
 
     int firstShown = -1;
-    for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (AttrText(child->Value()) != "tab") continue;
-        auto page = std::make_unique<CUxTab>();
-        page->SetParentHandle(handle_);
-        page->SetContainer(container_);
-        page->Load(*child);
-        // Every page fills the page area, whatever the layout says.
-        page->SetAttribute("pos", "0,0,-0,-0", true);
-        if (firstShown < 0 && !page->IsTabHidden()) firstShown = static_cast<int>(pages_.size());
-        pages_.push_back(std::move(page));
+    const TiXmlElement* first = element.FirstChildElement();
+    if (first && !load.Refused() && load.EnterLevel()) {
+        for (const TiXmlElement* child = first; child; child = child->NextSiblingElement()) {
+            if (AttrText(child->Value()) != "tab") continue;
+            if (!load.AddElement()) break;
+            auto page = std::make_unique<CUxTab>();
+            page->SetParentHandle(handle_);
+            page->SetContainer(container_);
+            page->Load(*child);
+            // Every page fills the page area, whatever the layout says.
+            page->SetAttribute("pos", "0,0,-0,-0", true);
+            if (firstShown < 0 && !page->IsTabHidden()) firstShown = static_cast<int>(pages_.size());
+            pages_.push_back(std::move(page));
+            if (load.Refused()) break;
+        }
+        load.LeaveLevel();
+    }
+    if (load.Refused()) {
+        if (scope.IsOutermost()) DestroyPages();
+        return false;
     }
 
     // A selection the user could never have made (a hidden tab, or no page at all) moves to the

@@ -12,13 +12,6 @@ namespace gp = Gdiplus::DllExports;
 
 namespace {
 
-constexpr std::uint32_t kMaxSide = 16384;
-
-std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
-
 struct GlobalBlock {
     HGLOBAL handle = nullptr;
     ~GlobalBlock() {
@@ -86,33 +79,6 @@ bool UxPngImage::Draw(HDC dc, const RECT& source, int x, int y) const {
     gp::GdipSetPixelOffsetMode(graphics.graphics, Gdiplus::PixelOffsetModeHalf);
     return gp::GdipDrawImageRectRectI(graphics.graphics, bitmap_, x, y, width, height, source.left, source.top, width,
                                       height, Gdiplus::UnitPixel, nullptr, nullptr, nullptr) == Gdiplus::Ok;
-}
-
-bool IsWellFormedPng(const std::uint8_t* data, std::size_t size) {
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!data || size < sizeof(kSignature) || std::memcmp(data, kSignature, sizeof(kSignature)) != 0) return false;
-    std::size_t pos = sizeof(kSignature);
-    bool first = true;
-    bool hasData = false;
-    while (size - pos >= 12) {
-        const std::uint32_t length = ReadBigEndian32(data + pos);
-        if (length > 0x7FFFFFFFu || length > size - pos - 12) return false;
-        const std::uint8_t* type = data + pos + 4;
-        const std::uint8_t* body = data + pos + 8;
-        if (first) {
-            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
-            const std::uint32_t width = ReadBigEndian32(body);
-            const std::uint32_t height = ReadBigEndian32(body + 4);
-            if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
-            first = false;
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            hasData = true;
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            return hasData;
-        }
-        pos += 12 + static_cast<std::size_t>(length);
-    }
-    return false;  // cut short before IEND
 }
 
 UxPngPool::UxPngPool() {
@@ -185,8 +151,7 @@ std::unique_ptr<UxPngImage> UxPngPool::Decode(const std::uint8_t* data, std::siz
     UINT width = 0, height = 0;
     if (gp::GdipGetImageType(loaded.image, &type) != Gdiplus::Ok || type != Gdiplus::ImageTypeBitmap) return image;
     if (gp::GdipGetImageWidth(loaded.image, &width) != Gdiplus::Ok ||
-        gp::GdipGetImageHeight(loaded.image, &height) != Gdiplus::Ok || width == 0 || height == 0 || width > kMaxSide ||
-        height > kMaxSide)
+        gp::GdipGetImageHeight(loaded.image, &height) != Gdiplus::Ok || !PictureSizeAllowed(width, height))
         return image;
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);

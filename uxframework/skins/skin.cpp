@@ -1,16 +1,31 @@
 // The skin base, the factory, and the two kinds without pictures (drawn button, gradation).
 #include "uxframework/skins/skin.h"
 
+#include <atomic>
+
 #include "base/gdi_guards.h"
 #include "base/handle.h"
+#include "base/system_library.h"
 #include "uxframework/skins/skin_geometry.h"
 #include "uxframework/resources/parse.h"
 
 namespace {
 
-const wchar_t* g_gradientLibrary = nullptr;
-
 using GradientFillFunction = BOOL(WINAPI*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
+
+std::atomic<bool> g_gradientMissingForTesting{false};
+
+// GradientFill, looked up once in the system folder's msimg32.dll (never a file of that name
+// elsewhere); the library stays loaded for the process. Null on a system without it.
+GradientFillFunction GradientFillEntry() {
+    static const GradientFillFunction entry = []() -> GradientFillFunction {
+        HMODULE library = base::LoadSystemLibrary(L"msimg32.dll");
+        if (!library) return nullptr;
+        const FARPROC address = ::GetProcAddress(library, "GradientFill");
+        return address ? reinterpret_cast<GradientFillFunction>(reinterpret_cast<void (*)()>(address)) : nullptr;
+    }();
+    return g_gradientMissingForTesting ? nullptr : entry;
+}
 
 TRIVERTEX Vertex(LONG x, LONG y, COLORREF color) {
     TRIVERTEX vertex{};
@@ -59,18 +74,15 @@ std::unique_ptr<CUxSkinBase> CreateSkin(std::string_view kind) {
 
 bool FillGradient(HDC dc, const RECT& rect, COLORREF from, COLORREF to, bool vertical) {
     if (IsEmpty(rect)) return false;
-    // Looked up on each use, so a system without msimg32 still draws everything else.
-    base::UniqueModule library(::LoadLibraryW(g_gradientLibrary ? g_gradientLibrary : L"msimg32.dll"));
-    if (!library) return false;
-    const FARPROC address = ::GetProcAddress(library.Get(), "GradientFill");
-    if (!address) return false;
-    const auto gradientFill = reinterpret_cast<GradientFillFunction>(reinterpret_cast<void (*)()>(address));
+    // A system without msimg32 still draws everything else.
+    const GradientFillFunction gradientFill = GradientFillEntry();
+    if (!gradientFill) return false;
     TRIVERTEX vertices[2] = {Vertex(rect.left, rect.top, from), Vertex(rect.right, rect.bottom, to)};
     GRADIENT_RECT mesh{0, 1};
     return gradientFill(dc, vertices, 2, &mesh, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H) != FALSE;
 }
 
-void SetGradientLibraryForTesting(const wchar_t* library) { g_gradientLibrary = library; }
+void SetGradientMissingForTesting(bool missing) { g_gradientMissingForTesting = missing; }
 
 // ---- "button" ----
 

@@ -61,6 +61,7 @@ TEST_F(DialogModal, EndModalEndsTheRunAndGivesTheOwnerBack) {
                          ::GetWindowRect(dialog.GetHwnd(), &placed);
                          dialog.EndModal(42);
                      }});
+    ModalWatchdog watchdog1(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), 42);
     EXPECT_TRUE(ownerDisabledDuringRun);
     EXPECT_TRUE(visibleDuringRun);
@@ -75,6 +76,7 @@ TEST_F(DialogModal, EndModalEndsTheRunAndGivesTheOwnerBack) {
         if (click.id == 7) d.EndModal(7);
     };
     TimedSteps click(50, {[&] { ClickElement(dialog.GetView().GetHwnd(), *dialog.FindElement(7), false); }});
+    ModalWatchdog watchdog2(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), 7);
     EXPECT_EQ(dialog.initDialogs, 2);
     EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
@@ -87,6 +89,7 @@ TEST_F(DialogModal, EscapeInAModalDialogReachesItsHandler) {
         if (click.id == IDCANCEL) d.EndModal(click.id);
     };
     TimedSteps steps(50, {[&] { ::PostMessageW(dialog.GetHwnd(), WM_KEYDOWN, VK_ESCAPE, 0); }});
+    ModalWatchdog watchdog3(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), IDCANCEL);
 }
 
@@ -96,18 +99,21 @@ TEST_F(DialogModal, AFailedLayerShowsNothingAndRestoresTheOwner) {
         if (text) {
             EXPECT_FALSE(dialog.LoadLayer(text));
         }
+        ModalWatchdog watchdog4(EndWithWatchdogAnswer(dialog));
         EXPECT_EQ(dialog.RunModal(owner_.Get()), 0);
         EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
         EXPECT_EQ(dialog.initDialogs, 0);
         EXPECT_EQ(dialog.GetHwnd(), nullptr);
     }
     RecordingDialog missing(876543);
+    ModalWatchdog watchdog5(EndWithWatchdogAnswer(missing));
     EXPECT_EQ(missing.RunModal(owner_.Get()), 0);
     EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
 
     // An owner that was already disabled is left disabled.
     ::EnableWindow(owner_.Get(), FALSE);
     RecordingDialog again;
+    ModalWatchdog watchdog6(EndWithWatchdogAnswer(again));
     EXPECT_EQ(again.RunModal(owner_.Get()), 0);
     EXPECT_FALSE(::IsWindowEnabled(owner_.Get()));
     ::EnableWindow(owner_.Get(), TRUE);
@@ -117,6 +123,7 @@ TEST_F(DialogModal, ADialogThatDestroysItselfWhileInitialisingCountsAsFailed) {
     RecordingDialog dialog;
     ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
     dialog.onInit = [](RecordingDialog& d) { ::DestroyWindow(d.GetHwnd()); };
+    ModalWatchdog watchdog7(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), 0);
     EXPECT_EQ(dialog.initDialogs, 1);
     EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
@@ -127,6 +134,7 @@ TEST_F(DialogModal, AQuitMessageEndsTheLoopAndStaysForTheOuterLoop) {
     RecordingDialog dialog;
     ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
     TimedSteps steps(50, {[] { ::PostQuitMessage(5); }});
+    ModalWatchdog watchdog8(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), 0);
     EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
     EXPECT_EQ(dialog.GetHwnd(), nullptr);
@@ -150,6 +158,7 @@ TEST_F(DialogModal, AHiddenOrMinimisedOwnerCentresOnTheWorkArea) {
                              ::GetWindowRect(dialog.GetHwnd(), &placed);
                              dialog.EndModal(1);
                          }});
+        ModalWatchdog watchdog9(EndWithWatchdogAnswer(dialog));
         EXPECT_EQ(dialog.RunModal(owner_.Get()), 1);
         EXPECT_EQ(placed.left, work.left + ((work.right - work.left) - 200) / 2) << show;
         EXPECT_EQ(placed.top, work.top + ((work.bottom - work.top) - 100) / 2) << show;
@@ -164,6 +173,7 @@ TEST_F(DialogModal, AHiddenOrMinimisedOwnerCentresOnTheWorkArea) {
                          ::GetWindowRect(dialog.GetHwnd(), &placed);
                          dialog.EndModal(2);
                      }});
+    ModalWatchdog watchdog10(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get(), &rect), 2);
     EXPECT_EQ(placed.left, 30);
     EXPECT_EQ(placed.top, 40);

@@ -59,6 +59,7 @@ TEST_F(MsgBoxShow, YesNoWithExclamationAnswersTheClickedButton) {
                               footer = box.GetView().GetFooter().GetRect();
                           },
                           [&] { ClickIn(box, IDNO); }});
+    ModalWatchdog watchdog1(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(L"Close this window?", L"Quillon Memory Optimizer", 0x34, nullptr), IDNO);
     EXPECT_EQ(size.cx, 320) << "a short one-line message gets the minimum size";
     EXPECT_EQ(size.cy, 160);
@@ -87,6 +88,7 @@ TEST_F(MsgBoxShow, TheCloseButtonAnswers60001AndKeysDoNothing) {
                           },
                           [&] { stillOpen = box.GetHwnd() != nullptr && ::IsWindowVisible(box.GetHwnd()); },
                           [&] { ClickIn(box, kMsgBoxCloseId); }});
+    ModalWatchdog watchdog2(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(L"Close this window?", L"Quillon Memory Optimizer", 0x34, nullptr), kMsgBoxCloseId);
     EXPECT_TRUE(stillOpen) << "Enter, Esc and WM_CLOSE leave the box open";
 }
@@ -103,6 +105,7 @@ TEST_F(MsgBoxShow, StringEightShowsAsThreeLines) {
                               size = WindowSize(box.GetHwnd());
                           },
                           [&] { ClickIn(box, IDOK); }});
+    ModalWatchdog watchdog3(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(text, L"", 0x30, nullptr), IDOK);
     EXPECT_EQ(lines, (std::vector<int>{0, 18, 36}));
     EXPECT_EQ(size.cy, 54 + 120);
@@ -119,6 +122,7 @@ TEST_F(MsgBoxShow, FiveLinesMakeTheBoxTallerAndStyleZeroHasOkAndNoIcon) {
                               iconVisible = box.IsElementVisible(kMsgBoxIconId);
                           },
                           [&] { ClickIn(box, IDOK); }});
+    ModalWatchdog watchdog4(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(L"one\\ntwo\\nthree\\nfour\\nfive", L"Caption", 0, nullptr), IDOK);
     EXPECT_EQ(size.cy, 90 + 120);
     EXPECT_FALSE(iconVisible);
@@ -130,6 +134,7 @@ TEST_F(MsgBoxShow, FiveLinesMakeTheBoxTallerAndStyleZeroHasOkAndNoIcon) {
 TEST_F(MsgBoxShow, NoLinesShowNothing) {
     for (const wchar_t* text : {L"", L"\\n\\n", L"\\n"}) {
         CVireoMsgBox2 box;
+        ModalWatchdog watchdog5(EndWithWatchdogAnswer(box));
         EXPECT_EQ(box.Show(text, L"Caption", 0x30, nullptr), -1) << base::WideToUtf8(text);
         EXPECT_EQ(box.GetHwnd(), nullptr);
         EXPECT_FALSE(box.GetView().IsLayerLoaded()) << "nothing was even loaded";
@@ -148,6 +153,7 @@ TEST_F(MsgBoxShow, TheOwnerIsDisabledWhileTheBoxRuns) {
                               ::GetWindowRect(box.GetHwnd(), &placed);
                           },
                           [&] { ClickIn(box, IDCANCEL); }});
+    ModalWatchdog watchdog6(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(L"Terminate it?", L"Quillon Memory Optimizer", 0x21, owner), IDCANCEL);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(::IsWindowEnabled(owner));

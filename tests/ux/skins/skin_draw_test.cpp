@@ -406,7 +406,7 @@ TEST(HorzExtendSkin, StateBitsChooseTheSubImage) {
 
 class GradientFixture : public testing::Test {
 protected:
-    void TearDown() override { SetGradientLibraryForTesting(nullptr); }
+    void TearDown() override { SetGradientMissingForTesting(false); }
 };
 
 using ButtonSkin = GradientFixture;
@@ -454,7 +454,7 @@ TEST_F(ButtonSkin, DisabledIsFlatWithABorder) {
 }
 
 TEST_F(ButtonSkin, MissingGradientFunctionSkipsOnlyTheGradient) {
-    SetGradientLibraryForTesting(L"qmo_no_such_library.dll");
+    SetGradientMissingForTesting(true);
     const auto button = ColourfulButton();
     base::MemoryCanvas canvas = Canvas(40, 40, 0x123456);
     button->Draw(canvas.Dc(), RECT{5, 5, 35, 35}, 0x02);
@@ -500,7 +500,7 @@ TEST_F(GradationSkin, KeepsTheCallersClip) {
 }
 
 TEST_F(GradationSkin, MissingGradientLeavesTheEndColour) {
-    SetGradientLibraryForTesting(L"qmo_no_such_library.dll");
+    SetGradientMissingForTesting(true);
     const auto skin = LoadSkin("<gradation name=g from=0000FF to=FF0000 direction=vert/>");
     base::MemoryCanvas canvas = Canvas(10, 10, kWhite);
     skin->Draw(canvas.Dc(), RECT{0, 0, 10, 10}, 0);
