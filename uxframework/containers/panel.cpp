@@ -2,8 +2,11 @@
 // found by id, and the native windows of "realwnd" children shown with the panel.
 #include "uxframework/containers/panel.h"
 
+#include <iterator>
+
 #include "uxframework/controls/controls.h"
 #include "uxframework/containers/dialog.h"
+#include "uxframework/containers/layout_tags.h"
 #include "uxframework/containers/tab.h"
 #include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/parse.h"
@@ -20,7 +23,7 @@ struct ChildKind {
     std::unique_ptr<CUxWindow> (*make)();
 };
 
-// The tags a layout may use inside a container, in the order they are tried.
+// One maker per tag of kUxLayoutTags, in the same order (a test checks that they agree).
 const ChildKind kChildKinds[] = {
     {"dlg", &Make<CUxDialog>},
     {"dlgfile", &Make<CUxDialogFile>},
@@ -41,6 +44,7 @@ const ChildKind kChildKinds[] = {
     {"imglisth", &Make<CUxImageListHWnd>},
     {"iconfrommodule", &Make<CUxDrawFileIcon>},
 };
+static_assert(std::size(kChildKinds) == std::size(kUxLayoutTags));
 
 POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 

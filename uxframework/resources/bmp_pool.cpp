@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/strings.h"
+#include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/res_loader.h"
 
 namespace {
@@ -76,8 +78,16 @@ HBITMAP UxBmpPool::Read(unsigned id) {
     // A file in the skin folder comes first; it is outside input, so it is read through the
     // checked reader and a damaged file falls back to the module's own bitmap.
     std::vector<char> bytes;
-    if (!UxResLoader::GetSkinFolder().empty() && UxResLoader::LoadData(id, L"bmp", bytes) && !bytes.empty()) {
+    bool fromSkinFolder = false;
+    if (!UxResLoader::GetSkinFolder().empty() && UxResLoader::LoadData(id, L"bmp", bytes, &fromSkinFolder) &&
+        !bytes.empty()) {
         bitmap.Reset(CreateBitmapFromBmp(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1, true));
+        if (!bitmap && fromSkinFolder) {
+            UxReportDiagnostic(
+                base::FormatW(L"Skin picture %u.bmp refused: damaged, unsupported, or larger than %u x "
+                              L"%u pixels or %u MB decoded; the built-in one is used.",
+                              id, kMaxPictureSide, kMaxPictureSide, static_cast<unsigned>(kMaxPictureBytes >> 20)));
+        }
     }
     if (!bitmap && id <= 0xFFFF) {
         HMODULE module = UxResLoader::GetModule();

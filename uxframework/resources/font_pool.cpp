@@ -56,6 +56,11 @@ HFONT UxFontPool::GetFont(unsigned code) { return Instance().Find(static_cast<st
 
 std::size_t UxFontPool::FontCount() { return Instance().fonts_.size(); }
 
+void UxFontPool::SetMaxDerivedFontsForTesting(std::size_t count) {
+    Instance().maxDerived_ = count;
+    Instance().reportedFull_ = false;
+}
+
 HFONT UxFontPool::Find(std::uint16_t key) {
     auto it = fonts_.find(key);
     if (it != fonts_.end() && it->second) return it->second.Get();
@@ -70,10 +75,10 @@ HFONT UxFontPool::Find(std::uint16_t key) {
     // Codes that only choose bold, italic and underline are few; every code that changes the
     // height (or sets the ignored bits) counts against the bound.
     const bool derived = (key & ~0x0007u) != 0;
-    if (derived && derived_ >= kMaxDerivedFonts) {
+    if (derived && derived_ >= maxDerived_) {
         if (!reportedFull_) {
             reportedFull_ = true;
-            UxReportDiagnostic(L"Font pool full: " + std::to_wstring(kMaxDerivedFonts) +
+            UxReportDiagnostic(L"Font pool full: " + std::to_wstring(maxDerived_) +
                                L" font codes with a height change; further codes get the default height.");
         }
         return Find(static_cast<std::uint16_t>(key & 0x0007u));

@@ -34,6 +34,8 @@ public:
 
     // Number of fonts the pool holds (tests).
     static std::size_t FontCount();
+    // Another bound, counted over the fonts already made (tests; kMaxDerivedFonts restores it).
+    static void SetMaxDerivedFontsForTesting(std::size_t count);
 
     // The template every font is made from (the default font's logical font).
     static LOGFONTW GetTemplate();
@@ -56,6 +58,7 @@ private:
 
     std::map<std::uint16_t, base::UniqueFont> fonts_;
     std::size_t derived_ = 0;  // fonts in fonts_ whose code changes the height
+    std::size_t maxDerived_ = kMaxDerivedFonts;
     bool reportedFull_ = false;
     // Default fonts replaced by SetDefaultFont. Styles and elements may still hold their handles,
     // so they live until the pool ends instead of dangling.

@@ -13,8 +13,8 @@ thread_local UxLayoutLoad* t_running = nullptr;
 
 bool UxLayoutLoad::AddElement() {
     if (refused_) return false;
-    if (++elements_ > kMaxElements) {
-        Refuse(L"more than " + std::to_wstring(kMaxElements) + L" elements");
+    if (++elements_ > maxElements_) {
+        Refuse(L"more than " + std::to_wstring(maxElements_) + L" elements");
         return false;
     }
     return true;

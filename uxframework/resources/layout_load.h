@@ -18,8 +18,10 @@ public:
     // Levels of the element tree below the root, across included files.
     static constexpr int kMaxDepth = 100;
 
-    // `depth`: the level of the element whose children the load starts with (0 for a root).
-    explicit UxLayoutLoad(int depth = 0) : depth_(depth) {}
+    // `depth`: the level of the element whose children the load starts with (0 for a root);
+    // `maxElements`: the budget (a smaller one lets the fuzz harness reach it quickly).
+    explicit UxLayoutLoad(int depth = 0, std::size_t maxElements = kMaxElements)
+        : maxElements_(maxElements), depth_(depth) {}
 
     // Counts one more element; false once the layout has made too many (the load is refused).
     bool AddElement();
@@ -42,6 +44,7 @@ public:
     int Depth() const { return depth_; }
 
 private:
+    std::size_t maxElements_;
     std::size_t elements_ = 0;
     int depth_ = 0;
     std::vector<unsigned> files_;

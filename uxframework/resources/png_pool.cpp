@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/strings.h"
+#include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/res_loader.h"
 
 namespace gp = Gdiplus::DllExports;
@@ -115,13 +117,21 @@ const UxPngImage* UxPngPool::Find(unsigned id) {
 std::unique_ptr<UxPngImage> UxPngPool::Read(unsigned id) const {
     std::vector<char> bytes;
     std::unique_ptr<UxPngImage> image;
-    if (UxResLoader::LoadData(id, L"png", bytes) && !bytes.empty()) {
+    bool fromSkinFolder = false;
+    if (UxResLoader::LoadData(id, L"png", bytes, &fromSkinFolder) && !bytes.empty()) {
         image = Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1);
     } else {
         image = std::make_unique<UxPngImage>();
     }
+    if (!image->HasPicture() && fromSkinFolder) {
+        UxReportDiagnostic(
+            base::FormatW(L"Skin picture %u.png refused: damaged, or larger than %u x %u pixels or "
+                          L"%u MB decoded; the built-in one is used.",
+                          id, kMaxPictureSide, kMaxPictureSide, static_cast<unsigned>(kMaxPictureBytes >> 20)));
+    }
     if (!image->HasPicture() && !UxResLoader::GetSkinFolder().empty() && id <= 0xFFFF) {
-        // A damaged file in the skin folder gives way to the picture built into the module.
+        // A damaged or oversized file in the skin folder gives way to the picture built into the
+        // module.
         HMODULE module = UxResLoader::GetModule();
         if (HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG")) {
             HGLOBAL loaded = ::LoadResource(module, resource);

@@ -7,6 +7,7 @@
 #include "base/handle.h"
 #include "base/system_library.h"
 #include "uxframework/skins/skin_geometry.h"
+#include "uxframework/skins/skin_values.h"
 #include "uxframework/resources/parse.h"
 
 namespace {
@@ -62,7 +63,7 @@ SIZE CUxSkinBase::GetSkinSize() const { return SIZE{0, 0}; }
 bool CUxSkinBase::IgnoreState() const { return true; }
 
 std::unique_ptr<CUxSkinBase> CreateSkin(std::string_view kind) {
-    // Asked in this order; each kind answers only for its own tag.
+    // Asked in this order (skin_values::kSkinKinds); each kind answers only for its own tag.
     if (kind == "imglst") return std::make_unique<CUxImageSkin>();
     if (kind == "imgframe") return std::make_unique<CUxSkinImgFrame>();
     if (kind == "button") return std::make_unique<CUxSkinButton>();
@@ -122,13 +123,9 @@ void CUxSkinButton::Draw(HDC dc, const RECT& rect, int state) {
 int CUxSkinGradation::SetAttribute(std::string_view name, std::string_view value, bool) {
     if (ReadColor(name, value, "from", from_) || ReadColor(name, value, "to", to_)) return S_OK;
     if (name == "direction") {
-        if (value == "horz") {
-            vertical_ = false;
-        } else if (value == "vert") {
-            vertical_ = true;
-        } else {
-            return E_FAIL;
-        }
+        const std::optional<bool> vertical = skin_values::GradationIsVertical(value);
+        if (!vertical) return E_FAIL;
+        vertical_ = *vertical;
         return S_OK;
     }
     if (name == "size") {

@@ -1,5 +1,6 @@
 // The dialog host's modal run: the owner disabled and given back, centring, EndModal waking the
 // loop, a WM_QUIT left for the outer loop, and the failures that make RunModal answer 0.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -177,6 +178,24 @@ TEST_F(DialogModal, AHiddenOrMinimisedOwnerCentresOnTheWorkArea) {
     EXPECT_EQ(dialog.RunModal(owner_.Get(), &rect), 2);
     EXPECT_EQ(placed.left, 30);
     EXPECT_EQ(placed.top, 40);
+}
+
+TEST_F(DialogModal, AWatchdogEndsARunThatNothingElseEndsAndSaysSo) {
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
+    int answer = 0;
+    bool fired = false;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ModalWatchdog watchdog(EndWithWatchdogAnswer(dialog), "a run nobody ends", 300);
+            answer = dialog.RunModal(owner_.Get());
+            fired = watchdog.Fired();
+        },
+        "a run nobody ends was still running after 300 ms");
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(answer, kWatchdogAnswer);
+    EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
+    EXPECT_EQ(dialog.GetHwnd(), nullptr);
 }
 
 }  // namespace

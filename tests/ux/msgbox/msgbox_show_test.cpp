@@ -162,4 +162,39 @@ TEST_F(MsgBoxShow, TheOwnerIsDisabledWhileTheBoxRuns) {
     ::DestroyWindow(owner);
 }
 
+TEST_F(MsgBoxShow, MarkupTextsThatTakeOtherArgumentsGiveWayToTheBuiltInOnes) {
+    // A skin folder replaces the string table, 317 (a button) and 326 (the row) included. None of
+    // these may reach a formatter: printf would take a non-ASCII digit for something other than a
+    // width and pass a number to "%s", or allocate gigabytes for a huge width.
+    const struct {
+        const char* id;
+        const char* markup;
+    } cases[] = {
+        {"317", "<button id=%\u00B2d pos=\"%d,0,%d,-0\" class=normalbtn>%s</button>"},
+        {"317", "<button id=%\uFF11d pos=\"%d,0,%d,-0\" class=normalbtn>%s</button>"},
+        {"317", "<button id=%999999999d pos=\"%d,0,%d,-0\" class=normalbtn>%s</button>"},
+        {"317", "<button id=%d pos=\"%d,0,%d,-0\" class=normalbtn>%s%n</button>"},
+        {"326", "<dlg pos=\"|-%\u0663d,0,|%d,-0\">%s</dlg>"},
+        {"326", "<dlg pos=\"|-%d,0,|%d,-0\">%999999999s</dlg>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup);
+        LoadRealTables();
+        ASSERT_TRUE(UxString::LoadFromXml(std::string("<string><s id=\"") + c.id + "\"><![CDATA[" + c.markup +
+                                          "]]></s></string>"));
+        CVireoMsgBox2 box;
+        RECT ok{}, cancel{};
+        TimedSteps steps(60, {[&] {
+                                  if (CUxWindow* button = box.FindElement(IDOK)) ok = button->GetRect();
+                                  if (CUxWindow* button = box.FindElement(IDCANCEL)) cancel = button->GetRect();
+                              },
+                              [&] { ClickIn(box, IDOK); }});
+        ModalWatchdog watchdog(EndWithWatchdogAnswer(box));
+        EXPECT_EQ(box.Show(L"Terminate it?", L"Quillon Memory Optimizer", MB_OKCANCEL, nullptr), IDOK);
+        EXPECT_EQ(ok.right - ok.left, 80) << "the built-in button markup";
+        EXPECT_EQ(cancel.left - ok.right, 20);
+    }
+    LoadRealTables();
+}
+
 }  // namespace
