@@ -93,10 +93,13 @@ write("xml_nesting", "multibyte.xml", b"<r>\xe0<b><c/></r>")
 
 # The loaders: layout, strings, styles, skins, then included files by id (documents split by
 # zero bytes).
+# Each table on its own keeps the inputs small (TinyXML parses every document of every input).
 body = re.search(rb"<body.*</body>", XML["105.xml"], re.S).group(0)
-tables = [XML["102.xml"], XML["101.xml"], XML["100.xml"]]
-write("skin_xml", "msgbox.bin", b"\0".join([XML["105.xml"]] + tables))
-write("skin_xml", "msgbox_body.bin", b"\0".join([body] + tables))
+write("skin_xml", "strings.bin", b"\0" + XML["102.xml"])
+write("skin_xml", "styles.bin", b"\0\0" + XML["101.xml"])
+write("skin_xml", "skins.bin", b"\0\0\0" + XML["100.xml"])
+write("skin_xml", "msgbox.bin", XML["105.xml"])
+write("skin_xml", "msgbox_body.bin", body + b"\0<string><s id=\"7\">Quillon Memory Optimizer</s></string>")
 write("skin_xml", "self_include.bin", b"\0".join([b"<dlg><dlgfile src=1/></dlg>", b"", b"", b"",
                                                    b"<dlg><text>%str7%</text><dlgfile src=1/></dlg>"]))
 fan = [b"<dlg><dlgfile src=%d/><dlgfile src=%d/></dlg>" % (i + 2, i + 2) for i in range(20)] + [b"<dlg><text/></dlg>"]

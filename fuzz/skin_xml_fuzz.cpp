@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +31,24 @@ namespace {
 struct Files {
     std::vector<std::string_view> included;  // id 1 is included[0]
     std::map<int, std::wstring> strings;
+    // Each included file parsed once per input (the program parses it at every include; the walk
+    // over it, which the bounds are about, still runs at every include).
+    std::map<unsigned, std::unique_ptr<TiXmlDocument>> parsed;
+
+    const TiXmlElement* Included(unsigned id) {
+        if (id < 1 || id > included.size()) return nullptr;
+        std::unique_ptr<TiXmlDocument>& document = parsed[id];
+        if (!document) {
+            document = std::make_unique<TiXmlDocument>();
+            if (!ParseXml(*document, included[id - 1])) document->Clear();
+        }
+        return document->RootElement();
+    }
 };
 
 class LayoutWalk {
 public:
-    LayoutWalk(const Files& files, UxLayoutLoad& load) : files_(files), load_(load) {}
+    LayoutWalk(Files& files, UxLayoutLoad& load) : files_(files), load_(load) {}
 
     // What CUxWindow::Load and the containers' Load do with one element.
     void Element(const TiXmlElement& element) {
@@ -101,16 +115,11 @@ private:
         if (source.empty()) return;
         const unsigned id = static_cast<unsigned>(ParseDecimal(source));
         if (!load_.EnterFile(id)) return;
-        if (id >= 1 && id <= files_.included.size()) {
-            TiXmlDocument document;
-            if (ParseXml(document, files_.included[id - 1]) && document.RootElement()) {
-                Children(document.RootElement(), false);
-            }
-        }
+        if (const TiXmlElement* root = files_.Included(id)) Children(root, false);
         load_.LeaveFile();
     }
 
-    const Files& files_;
+    Files& files_;
     UxLayoutLoad& load_;
 };
 
@@ -174,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TiXmlDocument layout;
     if (!ParseXml(layout, document(0)) || !layout.RootElement()) return 0;
     // A smaller budget than the program's, so that inputs reach it in a few thousand elements.
-    constexpr std::size_t kBudget = 1000;
+    constexpr std::size_t kBudget = 300;
     UxLayoutLoad load(0, kBudget);
     LayoutWalk walk(files, load);
     walk.Element(*layout.RootElement());
