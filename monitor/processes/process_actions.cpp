@@ -63,33 +63,6 @@ IShellLauncher& SystemShell() {
     return shell;
 }
 
-std::wstring FormatTableText(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments) {
-    std::wstring text;
-    text.reserve(pattern.size());
-    auto next = arguments.begin();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        const wchar_t c = pattern[i];
-        if (c != L'%' || i + 1 >= pattern.size()) {
-            text += c;
-            continue;
-        }
-        const wchar_t conversion = pattern[i + 1];
-        if (conversion == L'%') {
-            text += L'%';
-            ++i;
-        } else if (conversion == L's' || conversion == L'd' || conversion == L'i' || conversion == L'u') {
-            if (next != arguments.end()) {
-                text.append(next->data(), next->size());
-                ++next;
-            }
-            ++i;
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 std::wstring FormatTableString(int id, std::initializer_list<std::wstring_view> arguments) {
     const wchar_t* pattern = UxString::Get(id);
     if (pattern == nullptr) return {};

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/handle.h"
+#include "uxframework/resources/table_text.h"
 
 class CDebugLog;
 
@@ -38,12 +39,6 @@ public:
 
 // The real shell.
 IShellLauncher& SystemShell();
-
-// A string-table text with its arguments put in, in order: each "%s", "%d", "%i" or "%u" takes the
-// next argument's text, and "%%" is one "%". Any other "%" stays as written, and a conversion without
-// an argument left becomes empty. String tables can be replaced by files in the skin folder, so their
-// texts are never used as printf formats.
-std::wstring FormatTableText(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
 
 // The text of a string-table id with its arguments put in (FormatTableText); empty when the table
 // has no such id.

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "uxframework/resources/picture_check.h"
+
 namespace Gdiplus {
 class GpBitmap;
 }
@@ -37,10 +39,6 @@ private:
     int width_ = 0;
     int height_ = 0;
 };
-
-// Checks the PNG container before a decoder sees it: the signature, every chunk's length within
-// the data, an IHDR first with a size of at most 16384 pixels on a side, and an IEND.
-bool IsWellFormedPng(const std::uint8_t* data, std::size_t size);
 
 class UxPngPool {
 public:
