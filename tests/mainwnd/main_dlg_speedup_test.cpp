@@ -155,11 +155,13 @@ TEST_F(MainWindowSpeedUp, ProgressDialogBelongsToTheMainWindowWhichKeepsWorkingB
                 case 1:
                     // The trim is held on its worker; the main window samples and repaints.
                     if (system->queries < samplesAtHold + 2 || ::GetUpdateRect(View(), nullptr, FALSE)) return false;
+                    speedup_test::SaveScreenshot(main, L"main_window_progress_trimming");
                     speed.trim->Release();
                     stage = 2;
                     return false;
                 default:
                     if (FreeTime().empty()) return false;
+                    speedup_test::SaveScreenshot(main, L"main_window_progress_result");
                     speedup_test::SendClick(progress, sysperfopt::kResultOk);
                     return true;
             }

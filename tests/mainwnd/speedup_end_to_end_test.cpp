@@ -2,7 +2,8 @@
 // its own (so "vellum.ini" starts absent): "-ONEKEYSPEEDUP" opens the progress dialog over the
 // main window, trims and records the run; with a frozen window open it opens the checklist, which
 // lists it as "Frozen" and ends its program; the speed-up button clicked with the real mouse; a
-// second start's speed-up while a dialog is open; the main window repainting behind a dialog.
+// second start's speed-up while a dialog is open; the main window repainting behind a dialog; the
+// "Opened Windows" tab with real windows in their states.
 //
 // The dialogs are found among the program's windows by their size (440 x 160 and 500 x 480) and
 // read from the screen: a few decisive colours in the place a panel or a row's text occupies.
@@ -411,6 +412,71 @@ TEST_F(SpeedUpProgram, SpeedUpButtonOpensTheProgressDialogAndASecondStartOpensNo
     EXPECT_TRUE(WaitFor([&] { return ArrowAt(main_, 470) || !SpeedUpDialogs().empty(); }));
     EXPECT_TRUE(ArrowAt(main_, 470));
     EXPECT_TRUE(SpeedUpDialogs().empty()) << "no second speed-up after the first";
+    Quit();
+}
+
+// The program's native child window with this control id (the lists 113 and 809).
+HWND ChildWithId(HWND window, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (::GetDlgCtrlID(child) != s->id) return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(SpeedUpProgram, OpenedWindowsTabListsTheRealWindowsWithTheirStates) {
+    ::SetCursorPos(0, 0);
+    const std::wstring tag = std::to_wstring(::GetCurrentProcessId());
+    ChildWindow frozen(L"hang", L"QMO frozen " + tag);
+    ChildWindow unused(L"normal", L"QMO unused " + tag);
+    ChildWindow normal(L"normal", L"QMO normal " + tag);
+    ASSERT_TRUE(frozen.WaitShown());
+    ASSERT_TRUE(unused.WaitShown());
+    ASSERT_TRUE(normal.WaitShown());
+    test_host::SharedTable usage;
+    ASSERT_TRUE(usage.Create(host_suite::kWindowUsageTableMapping,
+                             test_host::UsageMappingSize(test_host::kStandardCapacity)));
+    usage.WriteUsageEntry(0, HandleBits(unused.Window()), 4000);
+    usage.WriteUsageHeader(1, test_host::kStandardCapacity);
+    ASSERT_TRUE(WaitFor([&] { return ::IsHungAppWindow(frozen.Window()) != FALSE; }));
+
+    Start(L"");
+    ASSERT_TRUE(WaitFor([&] { return ArrowAt(main_, 570); }));
+    SaveScreenshot(main_, L"e2e_programs_tab");
+
+    // The "Opened Windows" tab link (808), with the real mouse.
+    HWND list = ChildWithId(main_, 809);
+    ASSERT_NE(nullptr, list);
+    EXPECT_FALSE(::IsWindowVisible(list));
+    RealClick(ScreenPoint(main_, 190, 60));
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(list) != FALSE; })) << "the windows tab shows";
+
+    // One row each says "Frozen" (dark red) and "30 minutes unused" (dark green) in the status
+    // column (560-670 of the 32-pixel rows).
+    const auto rowsWith = [&](bool (*test)(int, int, int)) {
+        const base::MemoryCanvas canvas = CaptureWindow(list);
+        int rows = 0;
+        for (int top = 0; top + 32 <= canvas.Height(); top += 32) {
+            if (CountPixels(canvas, RECT{560, top + 6, 670, top + 26},
+                            [test](int r, int g, int b) { return test(r, g, b); }) > 15) {
+                ++rows;
+            }
+        }
+        return rows;
+    };
+    const auto frozenRed = [](int r, int g, int b) { return r > 170 && g < 50 && b < 50; };
+    const auto unusedGreen = [](int r, int g, int b) { return g > 100 && r < 50 && b < 50; };
+    EXPECT_TRUE(WaitFor([&] { return rowsWith(frozenRed) == 1 && rowsWith(unusedGreen) == 1; }));
+    SaveScreenshot(main_, L"e2e_windows_tab");
     Quit();
 }
 
