@@ -443,8 +443,8 @@ TEST_F(SpeedUpProgram, OpenedWindowsTabListsTheRealWindowsWithTheirStates) {
     ASSERT_TRUE(unused.WaitShown());
     ASSERT_TRUE(normal.WaitShown());
     test_host::SharedTable usage;
-    ASSERT_TRUE(usage.Create(host_suite::kWindowUsageTableMapping,
-                             test_host::UsageMappingSize(test_host::kStandardCapacity)));
+    ASSERT_TRUE(
+        usage.Create(host_suite::kWindowUsageTableMapping, test_host::UsageMappingSize(test_host::kStandardCapacity)));
     usage.WriteUsageEntry(0, HandleBits(unused.Window()), 4000);
     usage.WriteUsageHeader(1, test_host::kStandardCapacity);
     ASSERT_TRUE(WaitFor([&] { return ::IsHungAppWindow(frozen.Window()) != FALSE; }));
