@@ -198,6 +198,9 @@ protected:
             return main_ != nullptr;
         })) << "the main window did not appear";
         if (dialogAtFirstSight) *dialogAtFirstSight = dialogSeen;
+        // The pointer rests on the title bar's text, where nothing shows a hover look (a hovered
+        // row or check box would change the pixels the tests read).
+        ::SetCursorPos(ScreenPoint(main_, 300, 18).x, ScreenPoint(main_, 300, 18).y);
     }
 
     // The program's shown dialogs of one size.
@@ -285,7 +288,6 @@ int RowPixels(HWND list, int row, int left, int right, bool (*test)(int, int, in
 uint32_t HandleBits(HWND window) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)); }
 
 TEST_F(SpeedUpProgram, StartUpSpeedUpOpensTheProgressDialogOverTheMainWindowAndRecordsTheTrim) {
-    ::SetCursorPos(0, 0);
     const int64_t started = Now();
     bool dialogAtFirstSight = true;
     Start(L"-ONEKEYSPEEDUP", &dialogAtFirstSight);
@@ -318,7 +320,6 @@ TEST_F(SpeedUpProgram, StartUpSpeedUpOpensTheProgressDialogOverTheMainWindowAndR
 }
 
 TEST_F(SpeedUpProgram, FrozenWindowOpensTheChecklistWhichListsItAsFrozenAndEndsItsProgram) {
-    ::SetCursorPos(0, 0);
     const std::wstring tag = std::to_wstring(::GetCurrentProcessId());
     ChildWindow frozen(L"hang", L"QMO frozen " + tag);
     ChildWindow unused(L"normal", L"QMO unused " + tag);
@@ -388,7 +389,6 @@ bool ArrowAt(HWND main, int x) {
 }
 
 TEST_F(SpeedUpProgram, SpeedUpButtonOpensTheProgressDialogAndASecondStartOpensNoOther) {
-    ::SetCursorPos(0, 0);
     Start(L"");
     ASSERT_TRUE(WaitFor([&] { return ArrowAt(main_, 570); })) << "the window is drawn, sorted by memory";
     EXPECT_TRUE(SpeedUpDialogs().empty());
@@ -434,7 +434,6 @@ HWND ChildWithId(HWND window, int id) {
 }
 
 TEST_F(SpeedUpProgram, OpenedWindowsTabListsTheRealWindowsWithTheirStates) {
-    ::SetCursorPos(0, 0);
     const std::wstring tag = std::to_wstring(::GetCurrentProcessId());
     ChildWindow frozen(L"hang", L"QMO frozen " + tag);
     ChildWindow unused(L"normal", L"QMO unused " + tag);
@@ -488,27 +487,33 @@ public:
         windowClass.lpfnWndProc = ::DefWindowProcW;
         windowClass.hInstance = ::GetModuleHandleW(nullptr);
         windowClass.hbrBackground = brush_.Get();
-        windowClass.lpszClassName = L"QmoEndToEndCover";
+        windowClass.lpszClassName = kClassName;
         ::RegisterClassW(&windowClass);
-        window_ = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName, L"",
-                                    WS_POPUP, screen.left, screen.top, screen.right - screen.left,
-                                    screen.bottom - screen.top, nullptr, nullptr, windowClass.hInstance, nullptr);
+        window_ = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"", WS_POPUP,
+                                    screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top,
+                                    nullptr, nullptr, windowClass.hInstance, nullptr);
         ::ShowWindow(window_, SW_SHOWNOACTIVATE);
         ::UpdateWindow(window_);
     }
-    ~Cover() { Remove(); }
+    ~Cover() {
+        Remove();
+        // The class names this object's brush: it goes with it.
+        ::UnregisterClassW(kClassName, ::GetModuleHandleW(nullptr));
+    }
+    Cover(const Cover&) = delete;
+    Cover& operator=(const Cover&) = delete;
     void Remove() {
         if (window_) ::DestroyWindow(window_);
         window_ = nullptr;
     }
 
 private:
+    static constexpr wchar_t kClassName[] = L"QmoEndToEndCover";
     base::UniqueBrush brush_{::CreateSolidBrush(RGB(0xFF, 0x00, 0xFF))};
     HWND window_ = nullptr;
 };
 
 TEST_F(SpeedUpProgram, MainWindowKeepsPaintingBehindAnOpenSpeedUpDialog) {
-    ::SetCursorPos(0, 0);
     Start(L"-ONEKEYSPEEDUP");
     HWND dialog = WaitForDialog(kProgressSize);
     ASSERT_NE(nullptr, dialog);
