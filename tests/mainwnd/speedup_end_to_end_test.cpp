@@ -43,26 +43,47 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kBound) {
     return true;
 }
 
+struct DialogSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK VisitTopLevelWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<DialogSearch*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[128] = {};
+    ::GetClassNameW(window, name, 128);
+    if (owner == search->processId && ::IsWindowVisible(window) &&
+        std::wstring(name).rfind(kDialogClassPrefix, 0) == 0) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
 // The shown top-level windows of one process that the dialog host made.
 std::vector<HWND> DialogWindowsOf(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        std::vector<HWND> found;
-    } search{processId, {}};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[128] = {};
-            ::GetClassNameW(window, name, 128);
-            if (owner == s->processId && ::IsWindowVisible(window) &&
-                std::wstring(name).rfind(kDialogClassPrefix, 0) == 0) {
-                s->found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    DialogSearch search{processId, {}};
+    ::EnumWindows(&VisitTopLevelWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+struct ChildSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK VisitChildWindow(HWND child, LPARAM data) {
+    auto* search = reinterpret_cast<ChildSearch*>(data);
+    if (::GetDlgCtrlID(child) != search->id) return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+// The program's native child window with this control id (the lists 113, 809 and 231).
+HWND ChildWithId(HWND window, int id) {
+    ChildSearch search{id, nullptr};
+    ::EnumChildWindows(window, &VisitChildWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -263,20 +284,6 @@ constexpr int kRowStateLeft = 268, kRowStateRight = 384;  // text 6: "Frozen" / 
 constexpr int kRowStatusLeft = 388;                       // text 7: "Ready to Close", "Closed", ...
 constexpr int kFirstWindowRow = 3;                        // after the group title, the memory row and the second title
 
-// The checklist's list box (control 231, a native child of the dialog's view).
-HWND ChecklistList(HWND dialog) {
-    HWND found = nullptr;
-    ::EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM data) -> BOOL {
-            if (::GetDlgCtrlID(child) != 231) return TRUE;
-            *reinterpret_cast<HWND*>(data) = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 // The pixels of one column of a checklist row that pass a colour test.
 int RowPixels(HWND list, int row, int left, int right, bool (*test)(int, int, int)) {
     const base::MemoryCanvas canvas = CaptureWindow(list);
@@ -341,7 +348,7 @@ TEST_F(SpeedUpProgram, FrozenWindowOpensTheChecklistWhichListsItAsFrozenAndEndsI
     ASSERT_NE(nullptr, dialog) << "the checklist did not open";
     EXPECT_EQ(main_, ::GetWindow(dialog, GW_OWNER));
     EXPECT_TRUE(Dialogs(kProgressSize).empty());
-    HWND list = ChecklistList(dialog);
+    HWND list = ChildWithId(dialog, 231);  // the checklist, a native child of the view
     ASSERT_NE(nullptr, list);
 
     // Rows 3 and 4: the unused windows, "30 Minutes Unused" in green; row 5: the frozen window,
@@ -413,24 +420,6 @@ TEST_F(SpeedUpProgram, SpeedUpButtonOpensTheProgressDialogAndASecondStartOpensNo
     EXPECT_TRUE(ArrowAt(main_, 470));
     EXPECT_TRUE(SpeedUpDialogs().empty()) << "no second speed-up after the first";
     Quit();
-}
-
-// The program's native child window with this control id (the lists 113 and 809).
-HWND ChildWithId(HWND window, int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (::GetDlgCtrlID(child) != s->id) return TRUE;
-            s->found = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 TEST_F(SpeedUpProgram, OpenedWindowsTabListsTheRealWindowsWithTheirStates) {
