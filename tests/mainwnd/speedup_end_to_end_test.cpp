@@ -17,9 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/single_instance.h"
 #include "base/gdi_guards.h"
-#include "base/strings.h"
 #include "common/bitmap_file.h"
 #include "common/process_runner.h"
 #include "common/temp_folder.h"
