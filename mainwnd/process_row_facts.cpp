@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/gdi_guards.h"
 #include "monitor/processes/process_actions.h"
@@ -27,6 +28,16 @@ HICON ZFileIconCache::GetFileIcon(const std::wstring& path) {
     if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME | SHGFI_ICON)) return nullptr;
     if (info.hIcon == nullptr) return nullptr;
     return icons_.emplace(path, base::UniqueIcon(info.hIcon)).first->second.Get();
+}
+
+void ZFileIconCache::Retain(const std::function<bool(const std::wstring&)>& keep) {
+    for (auto it = icons_.begin(); it != icons_.end();) {
+        if (keep(it->first)) {
+            ++it;
+        } else {
+            it = icons_.erase(it);
+        }
+    }
 }
 
 int PathLineRight(int textWidth) noexcept { return std::min(kPathLineLeft + std::max(0, textWidth), kPathLineLimit); }
@@ -80,4 +91,9 @@ void ZProcessRowCache::Retain(const std::function<bool(int32_t)>& keep) {
             it = facts_.erase(it);
         }
     }
+    // A machine that runs many short-lived programs from temporary folders would otherwise keep
+    // an icon (a USER object) per program for ever; the icons the kept facts hand out stay.
+    std::unordered_set<std::wstring> shown;
+    for (const auto& entry : facts_) shown.insert(entry.second.path);
+    icons_.Retain([&shown](const std::wstring& path) { return shown.count(path) != 0; });
 }

@@ -14,7 +14,8 @@
 
 class CProcessItem;
 
-// The shell's large icons of files by exact path, kept until the cache is destroyed.
+// The shell's large icons of files by exact path, kept until the cache is destroyed or Retain lets
+// them go.
 class ZFileIconCache {
 public:
     ZFileIconCache() = default;
@@ -24,6 +25,8 @@ public:
     // The cached icon, else the shell's icon of an existing file (then cached); 0 when the file is
     // missing or the shell has no icon for it (not remembered: the file may appear later).
     HICON GetFileIcon(const std::wstring& path);
+    // Destroys the icons of the paths for which keep answers false.
+    void Retain(const std::function<bool(const std::wstring& path)>& keep);
     size_t Size() const noexcept { return icons_.size(); }
 
 private:
@@ -64,7 +67,8 @@ public:
     // (50 + its width in the row font, at most 636). Measured once per process.
     const ProcessRowFacts& MeasuredFacts(const CProcessItem& item, HDC measureDc);
 
-    // Drops the facts of processes for which keep answers false.
+    // Drops the facts of processes for which keep answers false, and the icons of the files no
+    // kept process shows.
     void Retain(const std::function<bool(int32_t processId)>& keep);
 
     size_t Size() const noexcept { return facts_.size(); }

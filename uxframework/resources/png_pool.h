@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "base/gdi_guards.h"
+
 namespace Gdiplus {
 class GpBitmap;
 }
@@ -33,9 +35,15 @@ public:
 
 private:
     friend class UxPngPool;
+    // The picture's premultiplied pixels in a DIB section, made at its first drawing, so drawing
+    // is one alpha blend instead of a GDI+ session per call; false when it cannot be made.
+    bool EnsureBlendSource() const;
+
     Gdiplus::GpBitmap* bitmap_ = nullptr;
     int width_ = 0;
     int height_ = 0;
+    mutable base::MemoryCanvas blendSource_;
+    mutable bool blendSourceTried_ = false;
 };
 
 // Checks the PNG container before a decoder sees it: the signature, every chunk's length within
