@@ -92,6 +92,7 @@ struct IdleFigures {
     Figure cpuPercent;
     Figure serverPercent;
     Figure baselineCpuPercent;
+    Figure samplerCpuPercent;  // a process that only queries the process list once a second
     Figure programPrivate, baselinePrivate, privateExcess;
     Figure iconBaselinePrivate, iconExcess;  // the minimal program that also asked the shell for an icon
     Figure programWorkingSet, baselineWorkingSet, workingSetRatio;
@@ -104,6 +105,7 @@ struct IdleFigures {
 // at the same moment, the minimal one-window program. Both measured over the same period.
 IdleFigures MeasureIdle(ChildLoad& load, int runs, DWORD seconds, DWORD settleMs, int serverPid) {
     IdleFigures figures;
+    std::vector<double> samplerCpu;
     std::vector<double> cpu, server, baselineCpu, programPrivate, baselinePrivate, excess, programWs, baselineWs,
         wsRatio, iconPrivate, iconExcess;
     const std::wstring folder = ProgramFolder();
@@ -115,7 +117,8 @@ IdleFigures MeasureIdle(ChildLoad& load, int runs, DWORD seconds, DWORD settleMs
         base::UniqueHandle withIcon =
             load.Launch(base::JoinPath(folder, L"bench_minimal_window.exe"),
                         base::FormatW(L"\"Bench minimal window with an icon\" %lu shellicon", ::GetCurrentProcessId()));
-        if (!program || !minimal || !withIcon) {
+        base::UniqueHandle sampler = load.LaunchChild(L"sampler", std::wstring(), 0);
+        if (!program || !minimal || !withIcon || !sampler) {
             figures.problem = L"the program or the minimal window program did not start";
             break;
         }
@@ -169,6 +172,7 @@ IdleFigures MeasureIdle(ChildLoad& load, int runs, DWORD seconds, DWORD settleMs
         };
         cpu.push_back(cpuOf(programId));
         baselineCpu.push_back(cpuOf(minimalId));
+        samplerCpu.push_back(cpuOf(::GetProcessId(sampler.Get())));
         if (serverBefore >= 0 && serverAfter >= 0)
             server.push_back((serverAfter - serverBefore) * 1000.0 / wallMs * 100);
 
@@ -203,12 +207,15 @@ IdleFigures MeasureIdle(ChildLoad& load, int runs, DWORD seconds, DWORD settleMs
         }
         if (::WaitForSingleObject(minimal.Get(), 30000) != WAIT_OBJECT_0) ::TerminateProcess(minimal.Get(), 1);
         ::TerminateProcess(withIcon.Get(), 0);
+        ::TerminateProcess(sampler.Get(), 0);
+        ::WaitForSingleObject(sampler.Get(), 30000);
         ::WaitForSingleObject(withIcon.Get(), 30000);
         ++figures.runs;
     }
     figures.cpuPercent = Summarise(cpu);
     figures.serverPercent = Summarise(server);
     figures.baselineCpuPercent = Summarise(baselineCpu);
+    figures.samplerCpuPercent = Summarise(samplerCpu);
     figures.programPrivate = Summarise(programPrivate);
     figures.baselinePrivate = Summarise(baselinePrivate);
     figures.privateExcess = Summarise(excess);
@@ -231,7 +238,10 @@ void AddIdleRows(Report& report, const IdleFigures& idle, const std::wstring& pr
         cpu.measured += L"\n(Wine server meanwhile, all its clients: " + PercentText(idle.serverPercent) + L")";
     }
     cpu.baseline = base::FormatW(L"wall time (%lu s); the minimal window program: ", seconds) +
-                   PercentText(idle.baselineCpuPercent);
+                   PercentText(idle.baselineCpuPercent) +
+                   L"\na process that only asks for the process list once a second (the floor of a "
+                   L"once-a-second sample): " +
+                   PercentText(idle.samplerCpuPercent);
     cpu.ratio = L"—";
     cpu.goal = L"< 1 % of one core";
     cpu.verdict = idle.problem.empty() ? Verdict(idle.cpuPercent.valid() && idle.cpuPercent.median < 1.0)
@@ -395,6 +405,7 @@ int RunBenchmarks(const Options& options) {
     if (options.Runs(L"speedup") && loadOk) {
         Progress(L"speed-up: progress dialog");
         std::vector<double> whole, during, requests, trimTimes;
+        std::wstring timeline;
         int trimmed = 0;
         std::wstring problem;
         for (int i = 0; i < speedUpRuns; ++i) {
@@ -407,6 +418,8 @@ int RunBenchmarks(const Options& options) {
             whole.push_back(run.maxLatencyWholeMs);
             during.push_back(run.maxLatencyTrimMs);
             requests.push_back(run.requestMs);
+            timeline += base::FormatW(L" trim %.1f ms, longest wait %.1f ms sent %.1f ms after the trim began;",
+                                      run.trimMs, run.maxLatencyTrimMs, run.worstSentAfterTrimStartMs);
             trimTimes.push_back(run.trimMs);
             trimmed = run.trimmed;
         }
@@ -424,45 +437,63 @@ int RunBenchmarks(const Options& options) {
         row.goal = L"< 50 ms";
         row.verdict = duringFigure.valid() ? Verdict(duringFigure.median < 50.0) : L"not measured: " + problem;
         report.Add(row);
+        report.Note(L"Progress dialog runs:" + timeline);
         report.Note(
             L"The progress dialog has no animation: with more than 200 processes its bar does not move until "
             L"the trim ends (one step rounds to 0 %), as designed; the checklist row shows the animation.");
 
-        Progress(L"speed-up: checklist with a frozen window");
-        std::vector<double> cWhole, cDuring, runMs, still, frames;
-        problem.clear();
-        for (int i = 0; i < speedUpRuns; ++i) {
-            const SpeedUpRun run =
-                RunChecklistSpeedUp(window, *trims, load, i == 0 ? options.shotPrefix : std::wstring());
-            Pump(300);
-            if (!run.ok) {
-                problem = run.problem;
-                continue;
+        // On this platform emptying a working set costs next to nothing, so a run is over in less
+        // than one frame of the animation; a second series gives each process's trim 5 ms, as long
+        // as it takes on a real desktop, so the run lasts about a second.
+        for (const DWORD delay : {DWORD{0}, DWORD{5}}) {
+            Progress(base::FormatW(L"speed-up: checklist, %lu ms added per trimmed process", delay));
+            std::vector<double> cWhole, cDuring, runMs, still, frames;
+            std::wstring problem;
+            for (int i = 0; i < speedUpRuns; ++i) {
+                const SpeedUpRun run = RunChecklistSpeedUp(window, *trims, load, delay,
+                                                           i == 0 && delay != 0 ? options.shotPrefix : std::wstring());
+                Pump(300);
+                if (!run.ok) {
+                    problem = run.problem;
+                    continue;
+                }
+                cWhole.push_back(run.maxLatencyWholeMs);
+                cDuring.push_back(run.maxLatencyTrimMs);
+                runMs.push_back(run.runMs);
+                still.push_back(run.longestStillMs);
+                frames.push_back(run.runMs > 0 ? run.animationChanges * 1000.0 / run.runMs : 0);
             }
-            cWhole.push_back(run.maxLatencyWholeMs);
-            cDuring.push_back(run.maxLatencyTrimMs);
-            runMs.push_back(run.runMs);
-            still.push_back(run.longestStillMs);
-            frames.push_back(run.runMs > 0 ? run.animationChanges * 1000.0 / run.runMs : 0);
+            const Figure cDuringFigure = Summarise(cDuring);
+            const Figure stillFigure = Summarise(still);
+            const Figure runFigure = Summarise(runMs);
+            Row checklist;
+            checklist.figure = delay == 0
+                                   ? std::wstring(
+                                         L"Longest UI-thread wait during the one-click checklist's run (trim of every "
+                                         L"process, then the frozen program ended), and its animation")
+                                   : base::FormatW(
+                                         L"The same with each process's trim lasting %lu ms longer (a run of about "
+                                         L"a second, as on a real desktop)",
+                                         delay);
+            checklist.processes = processes();
+            checklist.source = source;
+            checklist.measured = L"during the run: " + TimeText(cDuringFigure) + L"\nover the whole request: " +
+                                 TimeText(Summarise(cWhole)) + L"\nanimation: " +
+                                 base::FormatW(L"%.1f", Summarise(frames).median) +
+                                 L" frame changes/s seen (its timer: 10/s), longest still " + TimeText(stillFigure);
+            checklist.baseline = L"run " + TimeText(runFigure);
+            checklist.ratio = L"—";
+            checklist.goal = L"< 50 ms; the animation keeps moving (no still stretch > 250 ms)";
+            if (!cDuringFigure.valid()) {
+                checklist.verdict = L"not measured: " + problem;
+            } else if (runFigure.median < 250.0) {
+                checklist.verdict = Verdict(cDuringFigure.median < 50.0) +
+                                    L" (the run is shorter than three frames: the animation cannot be judged)";
+            } else {
+                checklist.verdict = Verdict(cDuringFigure.median < 50.0 && stillFigure.median <= 250.0);
+            }
+            report.Add(checklist);
         }
-        const Figure cDuringFigure = Summarise(cDuring);
-        const Figure stillFigure = Summarise(still);
-        Row checklist;
-        checklist.figure =
-            L"Longest UI-thread wait during the checklist's run (trim of every process, then the "
-            L"frozen program ended), and its animation";
-        checklist.processes = processes();
-        checklist.source = source;
-        checklist.measured = L"during the run: " + TimeText(cDuringFigure) + L"\nover the whole request: " +
-                             TimeText(Summarise(cWhole)) + L"\nanimation: " +
-                             base::FormatW(L"%.1f", Summarise(frames).median) +
-                             L" frame changes/s seen (timer: 10/s), longest still " + TimeText(stillFigure);
-        checklist.baseline = L"run " + TimeText(Summarise(runMs));
-        checklist.ratio = L"—";
-        checklist.goal = L"< 50 ms; the animation keeps moving (no still stretch > 250 ms)";
-        checklist.verdict = cDuringFigure.valid() ? Verdict(cDuringFigure.median < 50.0 && stillFigure.median <= 250.0)
-                                                  : L"not measured: " + problem;
-        report.Add(checklist);
     }
 
     if (options.Runs(L"idle") && loadOk) {
@@ -614,13 +645,16 @@ int RunProfiles(const Options& options, uint64_t startBytes) {
         step(L"after the window closed");
     }
     for (const std::wstring& line : ProfileFootprint(load, options.quick ? 3000 : 10000)) report.Note(line);
-    const int children = options.quick ? 10 : 291;
+    const int children = options.quick ? 10 : 200;
     Progress(base::FormatW(L"profile: starting %d idle children", children));
     load.AddIdle(children);
     const std::wstring settings = base::JoinPath(ProgramFolder(), L"bench_vellum.ini");
     MainWindow window(settings, nullptr);
     if (!window.Open()) return 1;
     Pump(2000);
+    for (const std::wstring& line : ProfileProgressDialog(window, options.quick ? 3 : 10)) report.Note(line);
+    for (const std::wstring& line : ProfilePaths(window.Dialog())) report.Note(line);
+    for (const std::wstring& line : ProfileTimers(window.Dialog(), options.quick ? 3 : 20)) report.Note(line);
     for (const std::wstring& line : ProfileRefresh(window.Dialog(), options.quick ? 3 : 30)) report.Note(line);
     for (const std::wstring& line : ProfileRepaint(window.Dialog(), options.quick ? 3 : 30)) report.Note(line);
     load.EndAll();

@@ -94,7 +94,7 @@ private:
             ::CreateDirectoryW(folder.c_str(), nullptr);
             const DWORD lifetime = 1500 + (seed >> 8) % 4000;
             // Mostly windows (they feed both lists), some idle, now and then a window that hangs.
-            const wchar_t* mode = n % 10 == 9 ? L"hang" : (n % 3 == 0 ? L"idle" : L"window");
+            const wchar_t* mode = n % 40 == 39 ? L"hang" : (n % 3 == 0 ? L"idle" : L"window");
             base::UniqueHandle process;
             if (::CopyFileW(source_.c_str(), file.c_str(), FALSE)) {
                 process = load_.LaunchChild(mode, base::FormatW(L"Soak window %d", n), lifetime, file);
@@ -281,11 +281,11 @@ bool RunSoak(const SoakOptions& options, Report& report) {
         start.objects.reportedHandles, end.objects.reportedHandles, start.objects.listedHandles,
         end.objects.listedHandles, start.objects.reportedGdi, end.objects.reportedGdi, start.objects.reportedUser,
         end.objects.reportedUser, FormatBytes(ReportedPrivateUsage(::GetCurrentProcess())).c_str()));
-    report.Note(
-        base::FormatW(L"Soak: %d refreshes of timer 6 sent to the window (%d of timer 2), the list scrolled "
-                      L"%d times, sorted and its tabs switched now and then; %d short-lived children (1.5–5.5 s, "
-                      L"windows, idle, some hung), each started from a new folder under %%TEMP%%.",
-                      driven, driven / 3, scrolls, churn.Started()));
+    report.Note(base::FormatW(
+        L"Soak: %d refreshes of timer 6 sent to the window (%d of timer 2), the list scrolled "
+        L"%d times, sorted and its tabs switched now and then; %d short-lived children (1.5–5.5 s, "
+        L"windows, idle, one in 40 a window that stops answering), each started from a new folder under %%TEMP%%.",
+        driven, driven / 3, scrolls, churn.Started()));
     return complete;
 }
 

@@ -15,6 +15,8 @@
 #include "base/system_library.h"
 #include "bench_report.h"
 #include "monitor/paths/host_table_apply.h"
+#include "monitor/paths/process_path.h"
+#include "monitor/processes/privilege.h"
 #include "monitor/perf/block_walker.h"
 #include "monitor/perf/registry_source.h"
 #include "monitor/perf/synth_source.h"
@@ -171,13 +173,16 @@ public:
     ~UiProbe() { Stop(); }
 
     // The longest answer among the probes that were waiting at some moment within [from, to].
-    double MaxLatency(double from, double to, int* count = nullptr) const {
+    double MaxLatency(double from, double to, int* count = nullptr, double* sentAt = nullptr) const {
         std::lock_guard<std::mutex> hold(lock_);
         double longest = 0;
         int n = 0;
         for (const Sample& sample : samples_) {
             if (sample.sent > to || sample.sent + sample.latency < from) continue;
-            longest = std::max(longest, sample.latency);
+            if (sample.latency > longest) {
+                longest = sample.latency;
+                if (sentAt) *sentAt = sample.sent;
+            }
             ++n;
         }
         if (count) *count = n;
@@ -292,6 +297,7 @@ bool TimedTrimSystem::EnableDebugPrivilege() { return WindowsTrimSystem().Enable
 
 void TimedTrimSystem::EmptyProcessWorkingSet(uint32_t processId) {
     WindowsTrimSystem().EmptyProcessWorkingSet(processId);
+    if (const DWORD delay = delayMs_.load()) ::Sleep(delay);
     ++trimmed_;
 }
 
@@ -583,35 +589,44 @@ SpeedUpRun RunProgressSpeedUp(MainWindow& window, TimedTrimSystem& trims, const 
     run.trimmed = trims.Trimmed();
     run.maxLatencyWholeMs = probe.MaxLatency(start, end, &run.probes);
     // From the start of the trim until the result is on screen (the second reading and a moment).
-    run.maxLatencyTrimMs = probe.MaxLatency(trims.TrimStart(), trims.TrimEnd() + 100);
+    double worstSent = 0;
+    run.maxLatencyTrimMs = probe.MaxLatency(trims.TrimStart(), trims.TrimEnd() + 100, nullptr, &worstSent);
+    run.worstSentAfterTrimStartMs = worstSent - trims.TrimStart();
     run.problem = problem;
     run.ok = closed.load() && problem.empty() && trims.TrimStart() > 0;
     return run;
 }
 
-SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, ChildLoad& load,
+SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, ChildLoad& load, DWORD trimDelayMs,
                                const std::wstring& shotPrefix) {
+    constexpr int frozenWindows = 1;
     SpeedUpRun run;
     ::DeleteFileW(window.SettingsPath().c_str());
-    // A frozen window opens the checklist; its run ends that program.
-    base::UniqueHandle frozen = load.StartWindowChild(L"hang", L"Bench frozen window", 0);
-    if (!frozen) {
-        run.problem = L"the frozen window's program did not start";
-        return run;
+    // A frozen window opens the checklist; its run trims every process, then ends that program.
+    std::vector<base::UniqueHandle> frozen;
+    for (int i = 0; i < frozenWindows; ++i) {
+        frozen.push_back(load.StartWindowChild(L"hang", base::FormatW(L"Bench frozen window %d", i + 1), 0));
+        if (!frozen.back()) {
+            run.problem = L"a frozen window's program did not start";
+            return run;
+        }
     }
-    HWND frozenWindow = nullptr;
-    const DWORD frozenId = ::GetProcessId(frozen.Get());
     const DWORD waitStart = ::GetTickCount();
-    while (::GetTickCount() - waitStart < 60000) {
-        if (!frozenWindow) frozenWindow = FindProcessWindow(frozenId);
-        if (frozenWindow && ::IsHungAppWindow(frozenWindow)) break;
+    bool allHung = false;
+    while (!allHung && ::GetTickCount() - waitStart < 60000) {
         Pump(100);
+        allHung = true;
+        for (const base::UniqueHandle& child : frozen) {
+            HWND frozenWindow = FindProcessWindow(::GetProcessId(child.Get()));
+            if (!frozenWindow || !::IsHungAppWindow(frozenWindow)) allHung = false;
+        }
     }
-    if (!frozenWindow || !::IsHungAppWindow(frozenWindow)) {
-        run.problem = L"the window did not become frozen";
+    if (!allHung) {
+        run.problem = L"the windows did not become frozen";
         return run;
     }
     trims.Reset();
+    trims.SetDelayPerProcess(trimDelayMs);
     const DWORD uiThread = ::GetCurrentThreadId();
     const std::wstring dialogClass = CVireoWndOptdlg::WindowClassName();
     UiProbe probe;
@@ -659,14 +674,17 @@ SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, Child
     const double end = NowMs();
     probe.Stop();
     controller.join();
-    ::WaitForSingleObject(frozen.Get(), 10000);
+    trims.SetDelayPerProcess(0);
+    for (const base::UniqueHandle& child : frozen) ::WaitForSingleObject(child.Get(), 10000);
 
     run.requestMs = end - start;
     run.trimMs = trims.TrimEnd() - trims.TrimStart();
     run.trimmed = trims.Trimmed();
     run.runMs = runEnd.load() - runStart.load();
     run.maxLatencyWholeMs = probe.MaxLatency(start, end, &run.probes);
-    run.maxLatencyTrimMs = probe.MaxLatency(runStart.load(), runEnd.load() + 100);
+    double worstSent = 0;
+    run.maxLatencyTrimMs = probe.MaxLatency(runStart.load(), runEnd.load() + 100, nullptr, &worstSent);
+    run.worstSentAfterTrimStartMs = worstSent - trims.TrimStart();
     run.animationChanges = static_cast<int>(changes.size());
     double previous = runStart.load();
     for (double change : changes) {
@@ -1026,6 +1044,198 @@ std::vector<std::wstring> ProfileRepaint(ZMainDlg& dialog, int repeats) {
     lines.push_back(ProfileLine(L"  SetWindowPos(SWP_FRAMECHANGED)", frameChange));
     lines.push_back(ProfileLine(L"  UpdateWindow after it", frameUpdate));
     lines.push_back(ProfileLine(L"  ListMeasureRow sent to the view for every row", measures));
+    return lines;
+}
+
+std::vector<std::wstring> ProfilePaths(ZMainDlg& dialog) {
+    std::vector<std::wstring> lines;
+    std::vector<double> privilege, open, moduleName, imageName, normalise, whole;
+    int failed = 0;
+    double wmi = 0;
+    int wmiCalls = 0;
+    for (const auto& entry : dialog.GetCollector().GetRecords()) {
+        const uint32_t id = static_cast<uint32_t>(entry.first);
+        if (id == 0 || id == 4) continue;
+        double start = NowMs();
+        EnableDebugPrivilege();
+        privilege.push_back(NowMs() - start);
+        start = NowMs();
+        base::UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id));
+        open.push_back(NowMs() - start);
+        wchar_t buffer[MAX_PATH + 1] = {};
+        start = NowMs();
+        const DWORD length = process ? ::GetModuleFileNameExW(process.Get(), nullptr, buffer, MAX_PATH) : 0;
+        moduleName.push_back(NowMs() - start);
+        DWORD size = MAX_PATH;
+        wchar_t image[MAX_PATH + 1] = {};
+        start = NowMs();
+        if (process) ::QueryFullProcessImageNameW(process.Get(), 0, image, &size);
+        imageName.push_back(NowMs() - start);
+        std::wstring normalised;
+        start = NowMs();
+        NormaliseNtPath(std::wstring(buffer, length), normalised);
+        normalise.push_back(NowMs() - start);
+        std::wstring path;
+        start = NowMs();
+        const bool found = FindProcessPath(id, entry.second->GetName(), path);
+        whole.push_back(NowMs() - start);
+        if (!found) {
+            ++failed;
+            if (wmiCalls < 3) {
+                start = NowMs();
+                CProcessPathCache::GetInstance().GetPathById(id);
+                wmi += NowMs() - start;
+                ++wmiCalls;
+            }
+        }
+    }
+    lines.push_back(base::FormatW(L"Path look-ups of %u processes (%d not found by FindProcessPath):",
+                                  static_cast<unsigned>(whole.size()), failed));
+    lines.push_back(ProfileLine(L"EnableDebugPrivilege", privilege));
+    lines.push_back(ProfileLine(L"OpenProcess(QUERY_INFORMATION | VM_READ)", open));
+    lines.push_back(ProfileLine(L"GetModuleFileNameExW", moduleName));
+    lines.push_back(ProfileLine(L"QueryFullProcessImageNameW (for comparison)", imageName));
+    lines.push_back(ProfileLine(L"NormaliseNtPath", normalise));
+    lines.push_back(ProfileLine(L"FindProcessPath (all of it)", whole));
+    if (wmiCalls > 0) {
+        lines.push_back(base::FormatW(L"WMI fallback (CProcessPathCache::GetPathById): %.1f ms per call (%d calls)",
+                                      wmi / wmiCalls, wmiCalls));
+    }
+    return lines;
+}
+
+std::vector<std::wstring> ProfileTimers(ZMainDlg& dialog, int repeats) {
+    std::vector<std::wstring> lines;
+    HWND hwnd = dialog.GetHwnd();
+    const struct {
+        UINT_PTR id;
+        const wchar_t* what;
+    } timers[] = {{6, L"timer 6 (processes sampled, opened windows rebuilt)"},
+                  {2, L"timer 2 (process list rebuilt with the last sample)"},
+                  {3, L"timer 3 (footer link)"},
+                  {4, L"timer 4 (quit event)"},
+                  {5, L"timer 5 (summary)"}};
+    for (const auto& timer : timers) {
+        std::vector<double> times;
+        for (int i = 0; i < repeats; ++i) {
+            if (timer.id == 2) ::SendMessageW(hwnd, WM_TIMER, 6, 0);  // a recent sample, as every 3 s
+            const double start = NowMs();
+            ::SendMessageW(hwnd, WM_TIMER, timer.id, 0);
+            times.push_back(NowMs() - start);
+            Pump(20);
+        }
+        lines.push_back(ProfileLine(timer.what, times));
+    }
+    std::vector<double> processes, windows;
+    for (int i = 0; i < repeats; ++i) {
+        double start = NowMs();
+        dialog.RefreshProcesses();
+        processes.push_back(NowMs() - start);
+        start = NowMs();
+        dialog.RefreshWindowsPage();
+        windows.push_back(NowMs() - start);
+        Pump(20);
+    }
+    lines.push_back(ProfileLine(L"  timer 6: RefreshProcesses", processes));
+    lines.push_back(ProfileLine(L"  timer 6: RefreshWindowsPage", windows));
+    // The same calls after a pause of a second, as the timer makes them; the raw query likewise.
+    RawProcessQuery raw;
+    raw.Query();
+    std::vector<double> pausedRaw, pausedRefresh, threadCpu;
+    for (int i = 0; i < std::max(3, repeats / 4); ++i) {
+        Pump(1000);
+        double start = NowMs();
+        raw.Query();
+        pausedRaw.push_back(NowMs() - start);
+        Pump(1000);
+        FILETIME created, exited, kernelBefore, userBefore, kernelAfter, userAfter;
+        ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernelBefore, &userBefore);
+        start = NowMs();
+        dialog.RefreshProcesses();
+        pausedRefresh.push_back(NowMs() - start);
+        ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernelAfter, &userAfter);
+        const auto ticks = [](const FILETIME& t) {
+            return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+        };
+        threadCpu.push_back((ticks(kernelAfter) - ticks(kernelBefore) + ticks(userAfter) - ticks(userBefore)) / 1e4);
+    }
+    lines.push_back(ProfileLine(L"  raw query after a second's pause", pausedRaw));
+    lines.push_back(ProfileLine(L"  RefreshProcesses after a second's pause", pausedRefresh));
+    lines.push_back(ProfileLine(L"  the same in the thread's CPU time (10 ms ticks)", threadCpu));
+    return lines;
+}
+
+namespace {
+
+// Trim calls that wait, at the enumeration, until the profile lets them go.
+class HeldTrimSystem final : public TrimSystem {
+public:
+    HeldTrimSystem() : release_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    void Release() { ::SetEvent(release_.Get()); }
+    bool AvailablePhysicalMemory(uint64_t& bytes) override {
+        bytes = 0;
+        return true;
+    }
+    bool EnumerateProcessIds(uint32_t*, uint32_t, uint32_t& bytesReturned) override {
+        ::WaitForSingleObject(release_.Get(), 60000);
+        bytesReturned = 0;
+        return true;
+    }
+    bool EnableDebugPrivilege() override { return true; }
+    void EmptyProcessWorkingSet(uint32_t) override {}
+
+private:
+    base::UniqueHandle release_;
+};
+
+}  // namespace
+
+std::vector<std::wstring> ProfileProgressDialog(MainWindow& window, int repeats) {
+    std::vector<std::wstring> lines;
+    std::vector<double> refresh, load, create, show, disable, enable;
+    for (int i = 0; i < repeats; ++i) {
+        double start0 = NowMs();
+        ::EnableWindow(window.Hwnd(), FALSE);
+        ::UpdateWindow(window.Hwnd());
+        disable.push_back(NowMs() - start0);
+        start0 = NowMs();
+        ::EnableWindow(window.Hwnd(), TRUE);
+        ::UpdateWindow(window.Hwnd());
+        enable.push_back(NowMs() - start0);
+        Pump(50);
+        auto held = std::make_shared<HeldTrimSystem>();
+        SpeedUpServices services = SpeedUpServices::Default();
+        services.trimSystem = held;
+        double start = NowMs();
+        window.Dialog().RefreshOpenedWindows();
+        refresh.push_back(NowMs() - start);
+        {
+            SpeedUpDialogFlags flags;
+            start = NowMs();
+            CVireoSysPerfOpt dialog(&flags, window.SettingsPath(), services);
+            dialog.LoadLayerResource(sysperfopt::kLayoutId);
+            load.push_back(NowMs() - start);
+            start = NowMs();
+            dialog.Create(window.Hwnd(), nullptr);
+            create.push_back(NowMs() - start);
+            start = NowMs();
+            ::ShowWindow(dialog.GetHwnd(), SW_SHOW);
+            ::UpdateWindow(dialog.GetHwnd());
+            ::GdiFlush();
+            show.push_back(NowMs() - start);
+            held->Release();
+            Pump(100);
+            dialog.Close();
+        }
+        Pump(100);
+    }
+    lines.push_back(L"Opening the progress dialog (per step):");
+    lines.push_back(ProfileLine(L"the host's opened windows refreshed (RefreshOpenedWindows)", refresh));
+    lines.push_back(ProfileLine(L"CVireoSysPerfOpt made, layout 202 loaded", load));
+    lines.push_back(ProfileLine(L"its window created (WM_INITDIALOG starts the worker)", create));
+    lines.push_back(ProfileLine(L"shown and painted", show));
+    lines.push_back(ProfileLine(L"the main window disabled (as a modal run does) and repainted", disable));
+    lines.push_back(ProfileLine(L"and enabled again", enable));
     return lines;
 }
 

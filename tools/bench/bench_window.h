@@ -43,6 +43,8 @@ public:
     // The time of the n-th memory reading (1-based), 0 when not yet made.
     double ReadingTime(int n) const;
     int Trimmed() const { return trimmed_.load(); }
+    // Each working set's trim made to last this long as well (0: as the system makes it).
+    void SetDelayPerProcess(DWORD ms) { delayMs_ = ms; }
 
 private:
     std::atomic<int> memoryReadings_{0};
@@ -50,6 +52,7 @@ private:
     std::atomic<double> trimStart_{0};
     std::atomic<double> trimEnd_{0};
     std::atomic<double> readingTimes_[8] = {};
+    std::atomic<DWORD> delayMs_{0};
 };
 
 // The real main window with the program's own services; only the quit event's name and the
@@ -97,10 +100,11 @@ RatioFigures MeasureTrim(int blocks, int pairs);
 struct SpeedUpRun {
     bool ok = false;
     std::wstring problem;
-    double requestMs = 0;          // from the request to the dialog's end
-    double trimMs = 0;             // the trim itself
-    double maxLatencyWholeMs = 0;  // the longest wait for an answer over the whole request
-    double maxLatencyTrimMs = 0;   // over the trim and the rest of the run (to the result)
+    double requestMs = 0;                  // from the request to the dialog's end
+    double trimMs = 0;                     // the trim itself
+    double maxLatencyWholeMs = 0;          // the longest wait for an answer over the whole request
+    double maxLatencyTrimMs = 0;           // over the trim and the rest of the run (to the result)
+    double worstSentAfterTrimStartMs = 0;  // when the probe that waited longest was sent
     int probes = 0;
     int trimmed = 0;
     double runMs = 0;           // the checklist's run: from its start to its end
@@ -109,9 +113,10 @@ struct SpeedUpRun {
 };
 // The plain speed-up (the progress dialog), closed once its result shows.
 SpeedUpRun RunProgressSpeedUp(MainWindow& window, TimedTrimSystem& trims, const std::wstring& shotPrefix);
-// The one-click checklist opened by a frozen window of `load`: its run is started, watched and
-// the dialog closed.
-SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, ChildLoad& load,
+// The one-click checklist opened by a frozen window of `load`: its run (the trim, then the frozen
+// program ended) is started, watched and the dialog closed. With `trimDelayMs` each working set's
+// trim lasts that much longer than the system makes it (a trim as long as on a real desktop).
+SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, ChildLoad& load, DWORD trimDelayMs,
                                const std::wstring& shotPrefix);
 
 // The first refresh after start, in a fresh process each time (bench.exe --cold-child FILE).
@@ -122,6 +127,13 @@ int RunColdChild(const std::wstring& resultPath);
 // Where the time of a refresh and of a list repaint goes, per call (lines of text).
 std::vector<std::wstring> ProfileRefresh(ZMainDlg& dialog, int repeats);
 std::vector<std::wstring> ProfileRepaint(ZMainDlg& dialog, int repeats);
+// What looking up the path of every process costs the first time, per call (FindProcessPath and
+// its steps, and the WMI fallback where it fails).
+std::vector<std::wstring> ProfilePaths(ZMainDlg& dialog);
+// What each of the window's timers costs per tick, and timer 6's two halves.
+std::vector<std::wstring> ProfileTimers(ZMainDlg& dialog, int repeats);
+// What opening the progress dialog costs the UI thread, step by step (its trim held back).
+std::vector<std::wstring> ProfileProgressDialog(MainWindow& window, int repeats);
 
 // Writes the window's client area as a 32-bit BMP; false when it cannot be read or written.
 bool SaveWindowBitmap(HWND window, const std::wstring& path);

@@ -2,14 +2,27 @@
 //   bench_child MODE PARENT_PID READY_SEMAPHORE STOP_EVENT LIFETIME_MS [TITLE]
 // MODE "idle": no window; waits. "window": one captioned window titled TITLE that handles its
 // messages. "hang": the same window, which stops handling messages once it is up (the system then
-// reports it hung). Once up, the child releases the named semaphore once; it ends when the named
-// event is set, when the parent process ends, when its window is closed, or after LIFETIME_MS
-// (0: no limit). Exit code 0, or 2 for bad arguments.
+// reports it hung). "sampler": no window; once a second it asks for the system's process list
+// (NtQuerySystemInformation into a buffer it keeps), the least a once-a-second refresh does. Once up, the child
+// releases the named semaphore once; it ends when the named event is set, when the parent process ends, when its window
+// is closed, or after LIFETIME_MS (0: no limit). Exit code 0, or 2 for bad arguments.
 #include <windows.h>
+#include <winternl.h>
 
 #include <cwchar>
+#include <vector>
 
 namespace {
+
+void QueryProcessList(std::vector<unsigned char>& buffer) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ULONG returned = 0;
+        const NTSTATUS status = ::NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
+                                                           static_cast<ULONG>(buffer.size()), &returned);
+        if (status >= 0) return;
+        buffer.resize(buffer.size() * 2 > returned ? buffer.size() * 2 : returned + returned / 4);
+    }
+}
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
@@ -44,7 +57,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     const wchar_t* mode = argv[1];
     const DWORD parentId = std::wcstoul(argv[2], nullptr, 10);
     const DWORD lifetime = std::wcstoul(argv[5], nullptr, 10);
-    const bool idle = std::wcscmp(mode, L"idle") == 0;
+    const bool sampler = std::wcscmp(mode, L"sampler") == 0;
+    const bool idle = sampler || std::wcscmp(mode, L"idle") == 0;
     const bool hang = std::wcscmp(mode, L"hang") == 0;
     if (!idle && !hang && std::wcscmp(mode, L"window") != 0) return 2;
 
@@ -59,6 +73,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     if (HANDLE ready = ::OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, argv[3])) {
         ::ReleaseSemaphore(ready, 1, nullptr);
         ::CloseHandle(ready);
+    }
+
+    if (sampler) {
+        std::vector<unsigned char> buffer(256 * 1024);
+        while (::WaitForMultipleObjects(2, waits, FALSE, 1000) == WAIT_TIMEOUT) QueryProcessList(buffer);
+        ::CloseHandle(waits[0]);
+        ::CloseHandle(waits[1]);
+        return 0;
     }
 
     const DWORD start = ::GetTickCount();
