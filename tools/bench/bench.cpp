@@ -40,6 +40,7 @@ struct Options {
     std::wstring shotPrefix;
     std::wstring coldChild;
     std::wstring out;
+    std::vector<std::wstring> notes;  // --note: lines for the notes under the table (the machine)
 
     bool Runs(const wchar_t* section) const { return only.empty() || only.count(section) != 0; }
 };
@@ -60,6 +61,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             options.serverPid = static_cast<int>(std::wcstol(argv[++i], nullptr, 10));
         } else if (arg == L"--shots" && hasValue) {
             options.shotPrefix = argv[++i];
+        } else if (arg == L"--note" && hasValue) {
+            options.notes.push_back(argv[++i]);
         } else if (arg == L"--out" && hasValue) {
             options.out = argv[++i];
         } else if (arg == L"--cold-child" && hasValue) {
@@ -330,6 +333,7 @@ int RunBenchmarks(const Options& options) {
     MainWindow window(settings, trims);
     if (!window.Open()) {
         report.Note(L"The main window could not be made: nothing else was measured.");
+        for (const std::wstring& note : options.notes) report.Note(note);
         report.Print(options.out);
         return 1;
     }
@@ -564,6 +568,7 @@ int RunBenchmarks(const Options& options) {
     report.Note(
         L"Private bytes: GetProcessMemoryInfo's PrivateUsage is 0 under Wine; the sum of committed private "
         L"regions (VirtualQueryEx) stands in, for the program and its baseline alike.");
+    for (const std::wstring& note : options.notes) report.Note(note);
     report.Print(options.out);
     return 0;
 }
@@ -658,6 +663,7 @@ int RunProfiles(const Options& options, uint64_t startBytes) {
     for (const std::wstring& line : ProfileRefresh(window.Dialog(), options.quick ? 3 : 30)) report.Note(line);
     for (const std::wstring& line : ProfileRepaint(window.Dialog(), options.quick ? 3 : 30)) report.Note(line);
     load.EndAll();
+    for (const std::wstring& note : options.notes) report.Note(note);
     report.Print(options.out);
     return 0;
 }
@@ -683,6 +689,7 @@ int wmain(int argc, wchar_t** argv) {
         soak.baseChildren = options.quick ? 10 : 100;
         soak.shotPrefix = options.shotPrefix;
         const bool ok = bench::RunSoak(soak, report);
+        for (const std::wstring& note : options.notes) report.Note(note);
         report.Print(options.out);
         return ok ? 0 : 1;
     }

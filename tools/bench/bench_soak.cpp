@@ -214,7 +214,8 @@ bool RunSoak(const SoakOptions& options, Report& report) {
     const auto line = [&](const wchar_t* name, int64_t a, int64_t b, int64_t c, const std::wstring& unit) {
         Row row;
         row.figure = std::wstring(L"Soak: ") + name;
-        row.processes = base::FormatW(L"%d → %d (100 idle + churn)", start.processes, end.processes);
+        row.processes = base::FormatW(L"%d → %d (%d idle children + the short-lived ones)", start.processes,
+                                      end.processes, options.baseChildren);
         row.source = source;
         row.measured = base::FormatW(L"start %I64d%ls, after warm-up %I64d%ls, end %I64d%ls", a, unit.c_str(), b,
                                      unit.c_str(), c, unit.c_str());
