@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "base/strings.h"
+#include "base/ascii_case.h"
 
 bool AsciiCaseLess::operator()(const std::wstring& a, const std::wstring& b) const noexcept {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -29,50 +29,50 @@ bool CCommandLine::Parse(const wchar_t* text) {
     for (size_t i = 0; i <= text_.size(); ++i) {
         const wchar_t c = i < text_.size() ? text_[i] : L'\0';
         switch (state) {
-        case kBetween:
-            if (inQuote) {
-                if (c == L'"') inQuote = false;
-            } else if (c == L'-' || c == L'/') {
-                state = kMarker;
-            } else if (c == L'"') {
-                inQuote = true;
-            }
-            break;
-        case kMarker:
-            // Whatever follows the marker starts the key, even another marker or a space.
-            keyStart = i;
-            state = kKey;
-            break;
-        case kKey:
-            if (c == L' ' || c == L'\0') {
-                key = text_.substr(keyStart, i - keyStart);
-                store(key, base::FormatW(L"%d", 1));
-                state = kBetween;
-            } else if (c == L':') {
-                key = text_.substr(keyStart, i - keyStart);
-                state = kAfterColon;
-            }
-            break;
-        case kAfterColon:
-            if (c == L'"') {
-                inQuote = true;
-                valueStart = i + 1;
-                state = kValue;
-            } else if (c == L' ' || c == L'\0') {
-                store(key, std::wstring());
-                state = kBetween;
-            } else {
-                valueStart = i;
-                state = kValue;
-            }
-            break;
-        case kValue:
-            if ((c == L' ' && !inQuote) || c == L'\0' || (c == L'"' && inQuote)) {
-                store(key, text_.substr(valueStart, i - valueStart));
-                inQuote = false;
-                state = kBetween;
-            }
-            break;
+            case kBetween:
+                if (inQuote) {
+                    if (c == L'"') inQuote = false;
+                } else if (c == L'-' || c == L'/') {
+                    state = kMarker;
+                } else if (c == L'"') {
+                    inQuote = true;
+                }
+                break;
+            case kMarker:
+                // Whatever follows the marker starts the key, even another marker or a space.
+                keyStart = i;
+                state = kKey;
+                break;
+            case kKey:
+                if (c == L' ' || c == L'\0') {
+                    key = text_.substr(keyStart, i - keyStart);
+                    store(key, L"1");  // the number 1 as "%d" writes it
+                    state = kBetween;
+                } else if (c == L':') {
+                    key = text_.substr(keyStart, i - keyStart);
+                    state = kAfterColon;
+                }
+                break;
+            case kAfterColon:
+                if (c == L'"') {
+                    inQuote = true;
+                    valueStart = i + 1;
+                    state = kValue;
+                } else if (c == L' ' || c == L'\0') {
+                    store(key, std::wstring());
+                    state = kBetween;
+                } else {
+                    valueStart = i;
+                    state = kValue;
+                }
+                break;
+            case kValue:
+                if ((c == L' ' && !inQuote) || c == L'\0' || (c == L'"' && inQuote)) {
+                    store(key, text_.substr(valueStart, i - valueStart));
+                    inQuote = false;
+                    state = kBetween;
+                }
+                break;
         }
     }
     return true;

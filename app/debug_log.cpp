@@ -31,7 +31,8 @@ CDebugLog& CDebugLog::GetInstance() {
 CDebugLog::CDebugLog(const std::wstring& folder) {
     ::InitializeCriticalSection(&lock_);
     logPath_ = base::JoinPath(folder, L"netmon.log");
-    enabled_ = ::PathFileExistsW(base::JoinPath(folder, L"debug.log").c_str()) != FALSE;
+    const std::wstring marker = base::JoinPath(folder, L"debug.log");
+    enabled_ = !marker.empty() && !logPath_.empty() && ::PathFileExistsW(marker.c_str()) != FALSE;
 }
 
 CDebugLog::~CDebugLog() { ::DeleteCriticalSection(&lock_); }

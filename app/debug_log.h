@@ -10,7 +10,8 @@ public:
     static CDebugLog& GetInstance();
 
     // A log for the given folder (with or without a trailing backslash): enabled when
-    // folder\debug.log exists now, writing folder\netmon.log.
+    // folder\debug.log exists now, writing folder\netmon.log. An empty folder (the executable's
+    // could not be told) never enables the log: no file is looked for or written anywhere.
     explicit CDebugLog(const std::wstring& folder);
     ~CDebugLog();
     CDebugLog(const CDebugLog&) = delete;
@@ -23,6 +24,8 @@ public:
     const std::wstring& LogPath() const noexcept { return logPath_; }
 
 private:
+    friend class DebugLogTestAccess;  // tests hold the lock to see a writer give up
+
     void WriteLine(const wchar_t* message);
 
     bool enabled_ = false;

@@ -35,7 +35,8 @@ private:
 // first non-digit; 0 when no digit leads. Saturates instead of overflowing.
 int64_t ParseSignedDecimal64(const wchar_t* text);
 
-// "<executable folder>\vellum.ini".
+// "<executable folder>\vellum.ini"; empty when the executable's folder is unknown, and an accessor
+// made with an empty path reads every value as missing and writes nothing.
 std::wstring VellumIniPath();
 
 namespace vellum {

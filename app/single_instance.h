@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "base/handle.h"
+#include "base/handle32.h"
 
 // The 60-byte record in the named mapping: little-endian 32-bit fields, so 32- and 64-bit copies
-// of the program read each other's record. Window handles fit in 32 bits on every Windows.
+// of the program read each other's record. Window handles keep only their low 32 bits here and are
+// widened as the platform widens them (base::HandleFromLow32).
 #pragma pack(push, 1)
 struct SharedInstanceRecord {
     uint32_t mainWindow;      // the first copy's main window; 0 until published
@@ -41,12 +43,8 @@ struct ForwardedMessage {
 // The forwarding table: the later start's command-line text compared as a whole.
 ForwardedMessage ChooseForwardedMessage(const wchar_t* commandLine, uint32_t forwardingMode);
 
-inline HWND WindowFromRecordField(uint32_t value) noexcept {
-    return reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
-}
-inline uint32_t RecordFieldFromWindow(HWND window) noexcept {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
-}
+inline HWND WindowFromRecordField(uint32_t value) noexcept { return base::HandleFromLow32<HWND>(value); }
+inline uint32_t RecordFieldFromWindow(HWND window) noexcept { return base::Low32OfHandle(window); }
 
 class CSingleInstanceGuard {
 public:

@@ -5,6 +5,9 @@
 #include "app/single_instance.h"
 
 int RunStartupSequence(const wchar_t* commandLine, const StartupOptions& options) {
+    // A platform without the restriction runs on; the libraries the program names itself are loaded
+    // by full path anyway.
+    if (options.restrictLibrarySearch) options.restrictLibrarySearch();
     CSingleInstanceGuard& guard = CSingleInstanceGuard::GetInstance();
     if (!guard.Check(commandLine, options.mutexName, options.mappingName)) {
         guard.Release();

@@ -4,8 +4,12 @@
 #include <functional>
 
 #include "app/command_line.h"
+#include "base/system_library.h"
 
 struct StartupOptions {
+    // Runs first of all, before anything can load a library: limits the library search to the
+    // system folder (the current folder and the program's folder may hold files of anybody's).
+    std::function<bool()> restrictLibrarySearch = base::RestrictLibrarySearchToSystemFolder;
     const wchar_t* mutexName;
     const wchar_t* mappingName;
     // CoInitializeEx and CoInitializeSecurity; false when security cannot be set up.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_case.h"
+
 namespace base {
 
 std::wstring Utf8ToWide(std::string_view text);
@@ -15,8 +17,6 @@ std::string WideToUtf8(std::wstring_view text);
 std::wstring FormatW(const wchar_t* format, ...);
 std::wstring FormatV(const wchar_t* format, va_list args);
 
-// ASCII-only case folding, for keys that compare "without regard to the case of ASCII letters".
-wchar_t AsciiLower(wchar_t c) noexcept;
-bool EqualsIgnoreAsciiCase(std::wstring_view a, std::wstring_view b) noexcept;
+// AsciiLower and EqualsIgnoreAsciiCase come from base/ascii_case.h.
 
 }  // namespace base

@@ -23,6 +23,7 @@ HICON ZFileIconCache::GetFileIcon(const std::wstring& path) {
     if (path.empty()) return nullptr;
     const auto found = icons_.find(path);
     if (found != icons_.end()) return found->second.Get();
+    if (icons_.size() >= kMaxIcons) return nullptr;
     if (::PathFileExistsW(path.c_str()) != TRUE) return nullptr;
     SHFILEINFOW info{};
     if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME | SHGFI_ICON)) return nullptr;
@@ -30,13 +31,9 @@ HICON ZFileIconCache::GetFileIcon(const std::wstring& path) {
     return icons_.emplace(path, base::UniqueIcon(info.hIcon)).first->second.Get();
 }
 
-void ZFileIconCache::Retain(const std::function<bool(const std::wstring&)>& keep) {
+void ZFileIconCache::Retain(const std::unordered_set<std::wstring>& keep) {
     for (auto it = icons_.begin(); it != icons_.end();) {
-        if (keep(it->first)) {
-            ++it;
-        } else {
-            it = icons_.erase(it);
-        }
+        it = keep.count(it->first) ? std::next(it) : icons_.erase(it);
     }
 }
 
@@ -91,9 +88,7 @@ void ZProcessRowCache::Retain(const std::function<bool(int32_t)>& keep) {
             it = facts_.erase(it);
         }
     }
-    // A machine that runs many short-lived programs from temporary folders would otherwise keep
-    // an icon (a USER object) per program for ever; the icons the kept facts hand out stay.
-    std::unordered_set<std::wstring> shown;
-    for (const auto& entry : facts_) shown.insert(entry.second.path);
-    icons_.Retain([&shown](const std::wstring& path) { return shown.count(path) != 0; });
+    std::unordered_set<std::wstring> paths;
+    for (const auto& entry : facts_) paths.insert(entry.second.path);
+    icons_.Retain(paths);
 }

@@ -9,24 +9,30 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/handle.h"
 
 class CProcessItem;
 
-// The shell's large icons of files by exact path, kept until the cache is destroyed or Retain lets
-// them go.
+// The shell's large icons of files by exact path, kept while a row may still draw them. At most
+// kMaxIcons at once, so a machine that runs thousands of programs from changing folders cannot use
+// up the program's icon objects: past that, files get no icon of their own until some are dropped.
 class ZFileIconCache {
 public:
+    static constexpr size_t kMaxIcons = 512;
+
     ZFileIconCache() = default;
     ZFileIconCache(const ZFileIconCache&) = delete;
     ZFileIconCache& operator=(const ZFileIconCache&) = delete;
 
     // The cached icon, else the shell's icon of an existing file (then cached); 0 when the file is
-    // missing or the shell has no icon for it (not remembered: the file may appear later).
+    // missing, the shell has no icon for it (not remembered: the file may appear later) or the
+    // cache is full.
     HICON GetFileIcon(const std::wstring& path);
-    // Destroys the icons of the paths for which keep answers false.
-    void Retain(const std::function<bool(const std::wstring& path)>& keep);
+    // Destroys the icons of every path not in keep. Callers drop only between two fills of the
+    // rows, so no row still draws a destroyed icon.
+    void Retain(const std::unordered_set<std::wstring>& keep);
     size_t Size() const noexcept { return icons_.size(); }
 
 private:
@@ -67,8 +73,7 @@ public:
     // (50 + its width in the row font, at most 636). Measured once per process.
     const ProcessRowFacts& MeasuredFacts(const CProcessItem& item, HDC measureDc);
 
-    // Drops the facts of processes for which keep answers false, and the icons of the files no
-    // kept process shows.
+    // Drops the facts of processes for which keep answers false, and the icons no remaining facts use.
     void Retain(const std::function<bool(int32_t processId)>& keep);
 
     size_t Size() const noexcept { return facts_.size(); }

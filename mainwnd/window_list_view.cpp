@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "mainwnd/main_dlg.h"
+#include "mainwnd/row_background.h"
 #include "monitor/format/status_color.h"
 #include "monitor/host_suite/app_context.h"
 #include "monitor/processes/process_actions.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr DWORD kCloseWaitMs = 1000;
 constexpr int kClosePolls = 10;
 constexpr DWORD kClosePollIntervalMs = 100;
-
-constexpr const char kSelectedRowColor[] = "ECF9FF";
-constexpr const char kHoverRowColor[] = "F5FBFF";
-constexpr const char kRowColor[] = "FFFFFF";
 
 std::string IconHandleText(HICON icon) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(icon))); }
 
@@ -155,13 +152,7 @@ LRESULT ZWindowListView::FillRow(UxNmListRow& record) {
     list_.SetElementText(kStatus, window.GetStatusText());
     list_.SetElementAttributeW(kStatus, "crtext", ColorToHexText(window.GetStatusColor()));
 
-    const char* background = kRowColor;
-    if (record.isSelectedRow) {
-        background = kSelectedRowColor;
-    } else if (record.isHoverRow) {
-        background = kHoverRowColor;
-    }
-    list_.SetElementAttribute(kRowBackground, "crbg", background);
+    list_.SetElementAttribute(kRowBackground, "crbg", RowBackgroundColor(record));
     return 0;
 }
 
@@ -229,6 +220,10 @@ void ZWindowListView::CloseWindowWithConfirm(const CWindowRecord& record) {
         if (!IsOpenAndVisible(record.window)) return;
         question = kCloseFailedQuestion;
     }
+    if (!OwnerStillRuns(record)) return;
+    // Held open from before the question, so the process ended after a Yes is the one asked about
+    // even when its id would otherwise pass to a new process while the question is open.
+    CProcessTermination owner = CProcessTermination::Open(static_cast<uint32_t>(record.processId));
     const std::wstring name = ShortNameForMessage(::PathFindFileNameW(record.ownerPath.c_str()));
     int answer = 0;
     {
@@ -237,9 +232,7 @@ void ZWindowListView::CloseWindowWithConfirm(const CWindowRecord& record) {
             owner_.Prompt().Ask(FormatTableString(question, {name}), ConfirmationCaption(), MB_YESNO | MB_ICONWARNING);
     }
     if (answer != IDYES) return;
-    // The question may have been open for long: the program is ended only if it still runs.
-    if (!OwnerStillRuns(record)) return;
-    TerminateById(static_cast<uint32_t>(record.processId), std::wstring(), owner_.Log());
+    owner.Terminate(std::wstring(), owner_.Log());
 }
 
 void ZWindowListView::CloseOwnerProgram(const CWindowRecord& record) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <cstdint>
 #include <ctime>
 #include <vector>
 
@@ -147,12 +148,17 @@ uint64_t CWorkingSetTrimmer::RecordFreedMemory(const std::wstring& iniPath, int6
     // A freed total can never be negative; a negative text is damage and restarts the count at 0
     // instead of wrapping to an absurd amount.
     const uint64_t oldTotal = stored > 0 ? static_cast<uint64_t>(stored) : 0;
-    const uint64_t newTotal = oldTotal + added;
+    // The file keeps signed 64-bit numbers: a total past the largest one would be written as a
+    // negative text, read back as damage and restart the count at 0. It stops at the largest
+    // instead (some 8 EB, never reached by real speed-ups), and so does the latest amount.
+    constexpr uint64_t kLargestStored = static_cast<uint64_t>(INT64_MAX);
+    const uint64_t newTotal = added > kLargestStored - oldTotal ? kLargestStored : oldTotal + added;
+    const uint64_t latestStored = latest > kLargestStored ? kLargestStored : latest;
 
     ini.WriteInt64(vellum::kFreeMemSection, vellum::kFreeSizeKey, static_cast<int64_t>(newTotal));
     ini.WriteInt64(vellum::kFreeMemSection, vellum::kFreeTimeKey, now);
     if (latest != 0 || writeZeroLatest) {
-        ini.WriteInt64(vellum::kFreeMemSection, vellum::kLastFreeSizeKey, static_cast<int64_t>(latest));
+        ini.WriteInt64(vellum::kFreeMemSection, vellum::kLastFreeSizeKey, static_cast<int64_t>(latestStored));
     }
     return newTotal;
 }

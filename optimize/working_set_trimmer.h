@@ -62,7 +62,8 @@ public:
 
     // Adds a speed-up's result to the "FreeMem" statistics of "vellum.ini" beside the executable
     // and returns the new total: FreeSize += added, FreeTime = now, LastFreeSize = latest (left
-    // as it is when latest is 0 and writeZeroLatest is false). Written in that key order.
+    // as it is when latest is 0 and writeZeroLatest is false). Written in that key order. Amounts
+    // stop at INT64_MAX, the largest the file's signed numbers hold.
     static uint64_t RecordFreedMemory(uint64_t added, uint64_t latest, bool writeZeroLatest);
     // The same on a given ini file and time (seconds since 1970-01-01 UTC).
     static uint64_t RecordFreedMemory(const std::wstring& iniPath, int64_t now, uint64_t added, uint64_t latest,

@@ -1,13 +1,18 @@
 #include "app/exe/app_module.h"
 
+#include "app/debug_log.h"
 #include "base/module_path.h"
 #include "base/system_library.h"
 #include "mainwnd/main_dlg.h"
+#include "uxframework/resources/diagnostics.h"
 #include "uxframework/skins/bootstrap.h"
 
 ZAppModule _Module;
 
 void ZAppModule::LoadSharedResources() {
+    // What the skin framework refuses from the skin folder goes to the diagnostic log, from the
+    // first file it reads.
+    UxSetDiagnosticSink([](const wchar_t* line) { CDebugLog::GetInstance().Write(L"%s", line); });
     // A "res\revuziva" folder beside the executable overrides the built-in resources; the
     // bootstrap uses it only when it exists.
     UxBootstrap(base::JoinPath(base::ModuleFolder(), L"res\\revuziva"));

@@ -11,8 +11,9 @@
 class CProcessLibLoader {
 public:
     // Loads installPath\procLib.dll and looks up its exports "a" and "b". The library is only ever
-    // loaded by its full path: with no install folder nothing is loaded, so a library of that name
-    // elsewhere on the search path (the current folder, PATH) can never be picked up.
+    // loaded by its full path: with no install folder, or one that is not fully qualified, nothing
+    // is loaded, so a library of that name elsewhere on the search path (the current folder, PATH)
+    // can never be picked up. Its own dependencies are looked for beside it and in the system folder.
     explicit CProcessLibLoader(const std::wstring& installPath);
     ~CProcessLibLoader() = default;  // frees the library
     CProcessLibLoader(const CProcessLibLoader&) = delete;

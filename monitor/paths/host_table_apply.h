@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
+#include "monitor/host_suite/app_context.h"
 #include "monitor/host_suite/shared_tables.h"
 #include "monitor/perf/process_record.h"
 #include "monitor/paths/process_path.h"
@@ -41,7 +43,7 @@ void ApplyHostProcessItems(const std::vector<HostProcessItem>& items, RecordMap&
 // absent, damaged or held by a writer for too long leaves the records as they are.
 template <class RecordMap>
 HostTableStatus ApplyHostProcessTable(RecordMap& records, const wchar_t* mappingName = host_suite::kProcessTableMapping,
-                                      DWORD maxWaitMs = kSharedLockMaxWaitMs) {
+                                      uint32_t maxWaitMs = kSharedLockMaxWaitMs) {
     std::vector<HostProcessItem> items;
     const HostTableStatus status = ReadHostProcessTable(items, mappingName, maxWaitMs);
     if (status == HostTableStatus::Read) ApplyHostProcessItems(items, records);
@@ -60,4 +62,22 @@ void FillMissingProcessPaths(RecordMap& records, CProcessPathCache& cache = CPro
         std::wstring path = LookUpMissingPath(static_cast<uint32_t>(processId), record->GetName(), cache);
         if (!path.empty()) record->SetPath(std::move(path));
     }
+}
+
+// Drops what the caches keep for processes that have ended, once per process refresh, after the
+// lists were rebuilt and outside any paint: the file icons and provider answers of paths no record
+// has (CAppContext::DropUnusedFileData keeps icons asked for since its previous call), and the
+// path-cache entries of ids no record has.
+template <class RecordMap>
+void DropCachesOfEndedProcesses(const RecordMap& records, CAppContext& context = CAppContext::GetInstance(),
+                                CProcessPathCache& cache = CProcessPathCache::GetInstance()) {
+    std::unordered_set<std::wstring> livePaths;
+    for (const auto& entry : records) {
+        const CProcessPerfRecord* record = RecordPointer(const_cast<typename RecordMap::mapped_type&>(entry.second));
+        if (record != nullptr && !record->GetPath().empty()) livePaths.insert(record->GetPath());
+    }
+    context.DropUnusedFileData(livePaths);
+    using Key = typename RecordMap::key_type;
+    cache.DropEndedProcesses(
+        [&records](uint32_t processId) { return records.count(static_cast<Key>(processId)) != 0; });
 }

@@ -168,7 +168,7 @@ void ReadProcessIdProperty(HRESULT getResult, const VARIANT& value, ProcessQuery
     }
 }
 
-bool CWmiProcessQuery::Run(const std::wstring& wql, std::vector<ProcessQueryRow>& rows) {
+bool CWmiProcessQuery::Run(const std::wstring& wql, std::vector<ProcessQueryRow>& rows, uint32_t timeoutMs) {
     ComApartment apartment;
     if (!apartment.Ok()) return false;
     ComRef<IWbemLocator> locator;
@@ -178,7 +178,9 @@ bool CWmiProcessQuery::Run(const std::wstring& wql, std::vector<ProcessQueryRow>
     }
     ComRef<IWbemServices> services;
     BString space(L"ROOT\\CIMV2");
-    if (FAILED(locator->ConnectServer(space.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, services.Put()))) {
+    // The service's own bound on the connection, instead of waiting for it without end.
+    if (FAILED(locator->ConnectServer(space.Get(), nullptr, nullptr, nullptr, WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr,
+                                      nullptr, services.Put()))) {
         return false;
     }
     if (FAILED(::CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
@@ -192,19 +194,30 @@ bool CWmiProcessQuery::Run(const std::wstring& wql, std::vector<ProcessQueryRow>
                                    nullptr, objects.Put()))) {
         return false;
     }
+    return ReadProcessQueryRows(objects.Get(), timeoutMs, rows);
+}
+
+bool ReadProcessQueryRows(IEnumWbemClassObject* objects, uint32_t timeoutMs, std::vector<ProcessQueryRow>& rows,
+                          MillisecondClock now) {
+    if (objects == nullptr) return false;
+    if (now == nullptr) now = [] { return static_cast<uint64_t>(::GetTickCount64()); };
+    const uint64_t start = now();
     for (;;) {
+        const uint64_t elapsed = now() - start;
+        if (elapsed >= timeoutMs) return false;
+        const auto left = static_cast<long>(timeoutMs - elapsed);
         ComRef<IWbemClassObject> object;
         ULONG returned = 0;
-        const HRESULT next = objects->Next(WBEM_INFINITE, 1, object.Put(), &returned);
+        const HRESULT next = objects->Next(left, 1, object.Put(), &returned);
         if (FAILED(next)) return false;
-        if (returned == 0 || object.Get() == nullptr) break;
+        if (next == static_cast<HRESULT>(WBEM_S_TIMEDOUT) && returned == 0) return false;
+        if (returned == 0 || object.Get() == nullptr) return true;  // WBEM_S_FALSE: the end
         ProcessQueryRow row;
         Variant value;
         ReadProcessIdProperty(object->Get(L"ProcessId", 0, value.Put(), nullptr, nullptr), value.Get(), row);
         ReadPathProperty(object->Get(L"ExecutablePath", 0, value.Put(), nullptr, nullptr), value.Get(), row);
         rows.push_back(std::move(row));
     }
-    return true;
 }
 
 std::wstring ProcessQueryById(uint32_t processId) {
@@ -226,6 +239,11 @@ bool CProcessPathCache::Lookup(uint32_t processId, std::wstring& path) const {
     return true;
 }
 
+size_t CProcessPathCache::Size() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return paths_.size();
+}
+
 size_t CProcessPathCache::LastScanCount() const {
     std::lock_guard<std::mutex> hold(lock_);
     return lastScanCount_;
@@ -236,12 +254,12 @@ std::wstring CProcessPathCache::GetPathById(uint32_t processId) {
     if (Lookup(processId, path)) return path;
     if (!query_) return std::wstring();
     std::vector<ProcessQueryRow> rows;
-    query_->Run(ProcessQueryById(processId), rows);
+    query_->Run(ProcessQueryById(processId), rows, kSingleProcessQueryTimeoutMs);
     for (const ProcessQueryRow& row : rows) {
         if (!row.path || row.path->empty()) continue;
         path = *row.path;
         std::lock_guard<std::mutex> hold(lock_);
-        paths_[processId] = path;
+        if (paths_.size() < kMaxEntries || paths_.count(processId) != 0) paths_[processId] = path;
     }
     return path;
 }
@@ -252,11 +270,12 @@ size_t CProcessPathCache::ScanAll() {
         paths_.clear();
     }
     std::vector<ProcessQueryRow> rows;
-    if (query_) query_->Run(kProcessQueryAll, rows);
+    if (query_) query_->Run(kProcessQueryAll, rows, kProcessScanTimeoutMs);
     size_t count = 0;
     for (const ProcessQueryRow& row : rows) {
         if (!row.processId || !row.pathRead) continue;
         std::lock_guard<std::mutex> hold(lock_);
+        if (paths_.size() >= kMaxEntries && paths_.count(*row.processId) == 0) continue;
         paths_[*row.processId] = row.path ? *row.path : std::wstring();
         ++count;
     }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <windows.h>
+#include <wbemidl.h>
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,19 +30,36 @@ struct ProcessQueryRow {
     std::optional<std::wstring> path;   // its text when the value is a string
 };
 
+// How long one query may take in all: a single process's query runs on the interface thread at a
+// refresh, the full scan on a worker of its own.
+inline constexpr uint32_t kSingleProcessQueryTimeoutMs = 1000;
+inline constexpr uint32_t kProcessScanTimeoutMs = 30000;
+
 // Runs one WQL query over Win32_Process. The seam between the cache and COM.
 class IProcessQuery {
 public:
     virtual ~IProcessQuery() = default;
-    // False when COM or WMI could not run the query; rows then holds what came before the failure.
-    virtual bool Run(const std::wstring& wql, std::vector<ProcessQueryRow>& rows) = 0;
+    // False when COM or WMI could not run the query, or when it took longer than timeoutMs; rows
+    // then holds what came before the failure.
+    virtual bool Run(const std::wstring& wql, std::vector<ProcessQueryRow>& rows, uint32_t timeoutMs) = 0;
 };
 
-// The query through WMI ("ROOT\CIMV2"), with COM initialised (multithreaded) for the call.
+// The query through WMI ("ROOT\CIMV2"), with COM initialised (multithreaded) for the call. No wait
+// is unbounded: the connection uses the service's own maximum wait, and the objects are fetched
+// semi-synchronously, each with what is left of timeoutMs.
 class CWmiProcessQuery : public IProcessQuery {
 public:
-    bool Run(const std::wstring& wql, std::vector<ProcessQueryRow>& rows) override;
+    bool Run(const std::wstring& wql, std::vector<ProcessQueryRow>& rows, uint32_t timeoutMs) override;
 };
+
+// Milliseconds from some fixed moment (GetTickCount64); tests pass a clock of their own.
+using MillisecondClock = uint64_t (*)();
+
+// Reads every object of a semi-synchronous enumeration into rows, one at a time, each Next waiting
+// at most what is left of timeoutMs. False when an object did not come in time (rows then holds
+// those that did) or the enumeration failed.
+bool ReadProcessQueryRows(IEnumWbemClassObject* objects, uint32_t timeoutMs, std::vector<ProcessQueryRow>& rows,
+                          MillisecondClock now = nullptr);
 
 // Reads one property value the way the cache needs it: read when Get succeeded, text when the
 // value is a string. Exposed for tests of present, empty and missing values.
@@ -69,6 +88,20 @@ public:
 
     size_t LastScanCount() const;
     bool Lookup(uint32_t processId, std::wstring& path) const;
+
+    // Forgets the paths of processes that are no longer running (isRunning answers false for their
+    // id): a process id is soon given to another program, which must not inherit the old path, and
+    // a machine that runs thousands of short-lived programs must not grow the map without end.
+    template <class IsRunning>
+    void DropEndedProcesses(IsRunning isRunning) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto it = paths_.begin(); it != paths_.end();)
+            it = isRunning(it->first) ? std::next(it) : paths_.erase(it);
+    }
+    size_t Size() const;
+
+    // The most paths the map holds; a path found beyond that is answered but not kept.
+    static constexpr size_t kMaxEntries = 8192;
 
 private:
     std::unique_ptr<IProcessQuery> query_;

@@ -225,7 +225,10 @@ void CPerfDataCollector::Walk(const uint8_t* data, size_t size) {
             lastSample_.damaged = true;
             continue;
         }
-        if (PerfNamesEqual(sample.name, kTotalInstance)) {
+        // "_Total" and "Idle" are the platform's own instances only with the id no process has (0,
+        // or none at all): a program named "_Total.exe" or "Idle.exe" is an ordinary process.
+        const bool systemInstance = !sample.processId || *sample.processId == 0;
+        if (systemInstance && PerfNamesEqual(sample.name, kTotalInstance)) {
             if (!total_) total_.reset(new (std::nothrow) CProcessPerfRecord(processorCount_));
             if (total_) total_->UpdateFromInstance(sample, times);
             continue;
@@ -243,7 +246,7 @@ void CPerfDataCollector::Walk(const uint8_t* data, size_t size) {
                 idleEntry = kept;
             }
         }
-        if (PerfNamesEqual(sample.name, kIdleInstance)) {
+        if (systemInstance && PerfNamesEqual(sample.name, kIdleInstance)) {
             if (!idle_) idle_.reset(new (std::nothrow) CProcessPerfRecord(processorCount_));
             if (idle_) idle_->UpdateFromInstance(sample, times);
         }

@@ -1,5 +1,7 @@
 #include "monitor/perf/process_record.h"
 
+#include "monitor/perf/rate_math.h"
+
 bool CProcessPerfRecord::UpdateFromInstance(const PerfInstanceSample& instance, const PerfObjectTimes& object) {
     if (!instance.processId) return false;
     processId_ = *instance.processId;
@@ -52,8 +54,11 @@ void CProcessPerfRecord::UpdateDiskIo(uint64_t ioCount, const PerfObjectTimes& o
     if (ioCount <= lastIoCount_) return;
     const uint64_t elapsed = static_cast<uint64_t>(object.perfTime) - static_cast<uint64_t>(lastIoStamp_);
     if (elapsed == 0) return;
-    // The product wraps modulo 2^64 like the unsigned arithmetic it stands for.
-    diskIoRate_ = (ioCount - lastIoCount_) * static_cast<uint64_t>(object.perfFreq) / elapsed;
+    // Without a time base there is no rate to tell.
+    if (object.perfFreq <= 0) return;
+    // Operations × ticks per second / ticks, with the whole 128-bit product: a large count times a
+    // large frequency would wrap in 64 bits and show a small, wrong rate.
+    diskIoRate_ = MulDivSaturating(ioCount - lastIoCount_, static_cast<uint64_t>(object.perfFreq), elapsed);
     lastIoCount_ = ioCount;
     lastIoStamp_ = object.perfTime;
 }

@@ -111,8 +111,10 @@ std::vector<SynthInstance> MakeInstances(const PerfSynthSnapshot& snapshot) {
         instances.push_back(std::move(idle));
     }
 
-    // A repeated name gets "#1", "#2", … in order of appearance, compared without case.
-    std::map<std::wstring, int> seen;
+    // A repeated name gets "#1", "#2", … in order of appearance, compared without case. "Idle" and
+    // "_Total" count as seen from the start: a program named "Idle.exe" or "_Total.exe" becomes
+    // "Idle#1" or "_Total#1", never a second instance with the name of the synthetic ones.
+    std::map<std::wstring, int> seen = {{L"idle", 1}, {L"_total", 1}};
     for (const auto& process : snapshot.processes) {
         if (process.processId == 0) continue;
         std::wstring name = PerfInstanceNameForImage(process.imageName, process.processId);
@@ -125,6 +127,8 @@ std::vector<SynthInstance> MakeInstances(const PerfSynthSnapshot& snapshot) {
 
     SynthInstance total{L"_Total", PerfSynthProcess()};
     for (const auto& instance : instances) AddToTotal(total.values, instance.values);
+    // Like "Idle", the total carries the id 0, which no process but the idle one has.
+    total.values.processId = 0;
     instances.push_back(std::move(total));
     return instances;
 }

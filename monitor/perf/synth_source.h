@@ -56,7 +56,8 @@ std::wstring PerfInstanceNameForImage(const std::wstring& imageName, uint32_t pr
 
 // Builds a data block whose only object is the process object (title index 230): "Idle" (id 0)
 // first, then the processes in order (a repeated name gets "#1", "#2", … like the platform's
-// instances), then "_Total" with the sums. "Working Set - Private" is included only when some
+// instances; a process named like "Idle" or "_Total" counts as a repeat of them), then "_Total"
+// (id 0) with the sums. "Working Set - Private" is included only when some
 // process reports a non-zero value for it.
 std::vector<uint8_t> BuildSynthesizedProcessBlock(const PerfSynthSnapshot& snapshot);
 

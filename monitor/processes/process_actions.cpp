@@ -63,33 +63,6 @@ IShellLauncher& SystemShell() {
     return shell;
 }
 
-std::wstring FormatTableText(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments) {
-    std::wstring text;
-    text.reserve(pattern.size());
-    auto next = arguments.begin();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        const wchar_t c = pattern[i];
-        if (c != L'%' || i + 1 >= pattern.size()) {
-            text += c;
-            continue;
-        }
-        const wchar_t conversion = pattern[i + 1];
-        if (conversion == L'%') {
-            text += L'%';
-            ++i;
-        } else if (conversion == L's' || conversion == L'd' || conversion == L'i' || conversion == L'u') {
-            if (next != arguments.end()) {
-                text.append(next->data(), next->size());
-                ++next;
-            }
-            ++i;
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 std::wstring FormatTableString(int id, std::initializer_list<std::wstring_view> arguments) {
     const wchar_t* pattern = UxString::Get(id);
     if (pattern == nullptr) return {};
@@ -110,24 +83,38 @@ bool TerminateById(uint32_t processId, const std::wstring& name) {
     return TerminateById(processId, name, CDebugLog::GetInstance());
 }
 
-bool TerminateById(uint32_t processId, const std::wstring& name, CDebugLog& log) {
+CProcessTermination CProcessTermination::Open(uint32_t processId) {
     constexpr DWORD kAccess = PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE;
-    base::UniqueHandle process(::OpenProcess(kAccess, FALSE, processId));
-    if (!process) {
-        if (!EnableDebugPrivilege()) return false;
-        process.Reset(::OpenProcess(kAccess, FALSE, processId));
-        if (!process) {
-            const DWORD error = ::GetLastError();
-            log.Write(L"Open Process %s failed again.ErrorCode:%d", name.c_str(), static_cast<int>(error));
-            return false;
-        }
+    CProcessTermination target;
+    target.process_.Reset(::OpenProcess(kAccess, FALSE, processId));
+    if (target.process_) return target;
+    if (!EnableDebugPrivilege()) {
+        target.privilegeRefused_ = true;
+        return target;
     }
-    if (!::TerminateProcess(process.Get(), 0)) {
-        const DWORD error = ::GetLastError();
-        log.Write(L"TerminateProcess %s failed.ErrorCode:%d", name.c_str(), static_cast<int>(error));
+    target.process_.Reset(::OpenProcess(kAccess, FALSE, processId));
+    if (!target.process_) target.openError_ = ::GetLastError();
+    return target;
+}
+
+bool CProcessTermination::Terminate(const std::wstring& name, CDebugLog& log) {
+    if (!process_) {
+        if (!privilegeRefused_) {
+            log.Write(L"Open Process %s failed again.ErrorCode:%d", name.c_str(), static_cast<int>(openError_));
+        }
         return false;
     }
-    return true;
+    if (::TerminateProcess(process_.Get(), 0)) return true;
+    const DWORD error = ::GetLastError();
+    // The process may have ended by itself while the user was asked; it is gone, as wanted.
+    DWORD exitCode = 0;
+    if (::GetExitCodeProcess(process_.Get(), &exitCode) && exitCode != STILL_ACTIVE) return true;
+    log.Write(L"TerminateProcess %s failed.ErrorCode:%d", name.c_str(), static_cast<int>(error));
+    return false;
+}
+
+bool TerminateById(uint32_t processId, const std::wstring& name, CDebugLog& log) {
+    return CProcessTermination::Open(processId).Terminate(name, log);
 }
 
 std::wstring SelectInFolderParameter(const std::wstring& path) { return L"/select,\"" + path + L"\""; }

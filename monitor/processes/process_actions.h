@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/handle.h"
+#include "uxframework/resources/table_text.h"
+
 class CDebugLog;
 
 // Asks the user a question or shows a warning. The answer is the id of the button chosen (IDOK,
@@ -37,12 +40,6 @@ public:
 // The real shell.
 IShellLauncher& SystemShell();
 
-// A string-table text with its arguments put in, in order: each "%s", "%d", "%i" or "%u" takes the
-// next argument's text, and "%%" is one "%". Any other "%" stays as written, and a conversion without
-// an argument left becomes empty. String tables can be replaced by files in the skin folder, so their
-// texts are never used as printf formats.
-std::wstring FormatTableText(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
-
 // The text of a string-table id with its arguments put in (FormatTableText); empty when the table
 // has no such id.
 std::wstring FormatTableString(int id, std::initializer_list<std::wstring_view> arguments = {});
@@ -53,10 +50,38 @@ std::wstring ShortNameForMessage(const std::wstring& name);
 // The caption of every confirmation: the product title (string 7).
 std::wstring ConfirmationCaption();
 
-// Terminates a process. When it cannot be opened, the debug privilege is enabled and the open is
-// tried once more. Refusals go to the log ("Open Process %s failed again.ErrorCode:%d",
-// "TerminateProcess %s failed.ErrorCode:%d"), labelled with name (which may be empty); nothing is
-// shown to the user. True when the process was told to end.
+// A process opened for termination. A flow that asks the user first opens the process before the
+// question and ends it through this handle after the answer: a process id can be given to a new
+// process while a question is open, but not while a handle to the old process is held, so the
+// process ended is the one the user confirmed.
+class CProcessTermination {
+public:
+    CProcessTermination() = default;
+    CProcessTermination(CProcessTermination&&) noexcept = default;
+    CProcessTermination& operator=(CProcessTermination&&) noexcept = default;
+
+    // Opens the process (PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE); when that fails, enables
+    // the debug privilege and tries once more.
+    static CProcessTermination Open(uint32_t processId);
+
+    bool IsOpen() const noexcept { return process_.IsValid(); }
+    HANDLE Handle() const noexcept { return process_.Get(); }
+
+    // Ends the opened process. Refusals go to the log, labelled with name (which may be empty):
+    // "TerminateProcess %s failed.ErrorCode:%d" when the system refuses, "Open Process %s failed
+    // again.ErrorCode:%d" (with the open's error) when the process could not be opened; nothing when
+    // the debug privilege could not be enabled. A process that ended by itself meanwhile counts as
+    // ended. True when the process was told to end or had ended.
+    bool Terminate(const std::wstring& name, CDebugLog& log);
+
+private:
+    base::UniqueHandle process_;
+    DWORD openError_ = ERROR_SUCCESS;
+    bool privilegeRefused_ = false;
+};
+
+// Opens and terminates a process at once (CProcessTermination). Nothing is shown to the user.
+// Flows that ask first use CProcessTermination::Open before asking instead.
 bool TerminateById(uint32_t processId, const std::wstring& name);
 bool TerminateById(uint32_t processId, const std::wstring& name, CDebugLog& log);
 

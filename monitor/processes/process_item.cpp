@@ -230,9 +230,12 @@ int CProcessItem::ConfirmAndTerminate(IUserPrompt& prompt, CDebugLog& log) {
         prompt.Ask(FormatTableString(id, {displayName}), caption, MB_OK | MB_ICONWARNING);
         return 1;
     }
+    // Opened before the question: while it is open the id may pass to another process, and the one
+    // ended must be the one the user was asked about.
+    CProcessTermination target = CProcessTermination::Open(static_cast<uint32_t>(processId_));
     const int answer = prompt.Ask(FormatTableString(kTerminateQuestionString, {ShortNameForMessage(displayName)}),
                                   caption, MB_OKCANCEL | MB_ICONQUESTION);
-    if (answer == IDOK) TerminateById(static_cast<uint32_t>(processId_), name_, log);
+    if (answer == IDOK) target.Terminate(name_, log);
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "monitor/processes/wow64_guard.h"
 
+#include "base/system_library.h"
+
 namespace {
 
 template <class Function>
@@ -12,11 +14,17 @@ Function LookUp(HMODULE module, const char* name) {
 CWow64Guard::~CWow64Guard() { Revert(); }
 
 bool CWow64Guard::Init() {
-    if (!kernel_) kernel_.Reset(::LoadLibraryW(L"Kernel32.dll"));
+    if (!kernel_) kernel_.Reset(base::LoadSystemLibrary(L"kernel32.dll"));
     if (!kernel_) return false;
-    disable_ = LookUp<DisableFunction>(kernel_.Get(), "Wow64DisableWow64FsRedirection");
-    revert_ = LookUp<RevertFunction>(kernel_.Get(), "Wow64RevertWow64FsRedirection");
-    isWow64_ = LookUp<IsWow64Function>(kernel_.Get(), "IsWow64Process");
+    return Init(LookUp<DisableFunction>(kernel_.Get(), "Wow64DisableWow64FsRedirection"),
+                LookUp<RevertFunction>(kernel_.Get(), "Wow64RevertWow64FsRedirection"),
+                LookUp<IsWow64Function>(kernel_.Get(), "IsWow64Process"));
+}
+
+bool CWow64Guard::Init(DisableFunction disable, RevertFunction revert, IsWow64Function isWow64) {
+    disable_ = disable;
+    revert_ = revert;
+    isWow64_ = isWow64;
     return disable_ != nullptr && revert_ != nullptr && isWow64_ != nullptr;
 }
 

@@ -14,8 +14,15 @@ public:
     CWow64Guard(const CWow64Guard&) = delete;
     CWow64Guard& operator=(const CWow64Guard&) = delete;
 
-    // Looks the three functions up in "Kernel32.dll"; true only when all of them exist.
+    using DisableFunction = BOOL(WINAPI*)(PVOID*);
+    using RevertFunction = BOOL(WINAPI*)(PVOID);
+    using IsWow64Function = BOOL(WINAPI*)(HANDLE, PBOOL);
+
+    // Looks the three functions up in "Kernel32.dll" of the system folder; true only when all of
+    // them exist.
     bool Init();
+    // The same with the functions given (tests hand in stand-ins); true when all three are given.
+    bool Init(DisableFunction disable, RevertFunction revert, IsWow64Function isWow64);
     // Whether this process runs under Wow64; false when the function is missing.
     bool IsWow64() const;
     // Turns the redirection off: true when it is off now (also when it already was).
@@ -26,10 +33,6 @@ public:
     bool IsDisabled() const noexcept { return disabled_; }
 
 private:
-    using DisableFunction = BOOL(WINAPI*)(PVOID*);
-    using RevertFunction = BOOL(WINAPI*)(PVOID);
-    using IsWow64Function = BOOL(WINAPI*)(HANDLE, PBOOL);
-
     base::UniqueModule kernel_;
     DisableFunction disable_ = nullptr;
     RevertFunction revert_ = nullptr;

@@ -9,8 +9,11 @@ class CAppContext;
 class CWindowRecord;
 
 // The shell's small icon of an existing file, cached by exact path in the application context.
-// 0 when the file is missing or has no icon; failures are not cached, so a file that appears later
-// gets its icon.
+// 0 when the file is missing or has no icon, or when the cache is full (the caller shows the default
+// icon); failures are not cached, so a file that appears later gets its icon. The icon belongs to
+// the cache: draw it in the paint that asked for it and ask again at the next paint (a cached
+// look-up); CAppContext::DropUnusedFileData destroys icons that nobody asked for since its previous
+// call and that no running process has.
 HICON GetFileSmallIcon(const std::wstring& path);
 HICON GetFileSmallIcon(const std::wstring& path, CAppContext& context);
 

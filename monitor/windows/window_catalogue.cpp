@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include "base/handle32.h"
 #include "base/strings.h"
 
 namespace {
@@ -20,7 +21,11 @@ constexpr std::wstring_view kDownloadWord = L"download";
 
 HICON SendIconMessage(HWND window, UINT message, WPARAM wParam) {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, kIconMessageTimeoutMs, &result)) return nullptr;
+    // SMTO_ABORTIFHUNG as well: a window that hangs between the check and the message is not waited for.
+    if (!::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kIconMessageTimeoutMs,
+                               &result)) {
+        return nullptr;
+    }
     return reinterpret_cast<HICON>(result);
 }
 
@@ -36,8 +41,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
             RawWindowEntry entry;
             entry.window = window;
             entry.title = title;
-            entry.icon = GetWindowSmallIcon(window);
-            entry.hung = ::IsHungAppWindow(window) != FALSE;
+            ReadHungAndIcon(window, PlatformWindowProbe(), entry.hung, entry.icon);
             entry.processId = static_cast<int32_t>(processId);
             entries.push_back(std::move(entry));
         }
@@ -49,7 +53,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
 
 const WindowUsageEntry* FindUsage(const std::vector<WindowUsageEntry>& usage, HWND window) {
     for (const WindowUsageEntry& entry : usage) {
-        if (entry.Window() == window) return &entry;
+        if (base::HandleFromLow32<HWND>(entry.window) == window) return &entry;
     }
     return nullptr;
 }
@@ -67,14 +71,33 @@ bool IsAppWindow(HWND window) {
     return (exStyle & WS_EX_APPWINDOW) != 0 || (style & WS_CAPTION) != 0 || (style & WS_SYSMENU) != 0;
 }
 
-HICON GetWindowSmallIcon(HWND window) {
-    HICON icon = SendIconMessage(window, WM_GETICON, ICON_SMALL);
+HICON GetClassSmallIcon(HWND window) { return reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICONSM)); }
+
+const WindowProbe& PlatformWindowProbe() {
+    static const WindowProbe probe = {[](HWND window) { return ::IsHungAppWindow(window) != FALSE; }, SendIconMessage,
+                                      GetClassSmallIcon};
+    return probe;
+}
+
+HICON GetWindowSmallIcon(HWND window) { return GetWindowSmallIcon(window, PlatformWindowProbe()); }
+
+HICON GetWindowSmallIcon(HWND window, const WindowProbe& probe) {
+    // A window the platform already reports hung is asked nothing: each message would wait its
+    // whole time-out. Its class icon needs no message.
+    if (probe.isHung(window)) return probe.classIcon(window);
+    HICON icon = probe.sendIconMessage(window, WM_GETICON, ICON_SMALL);
     if (icon) return icon;
-    icon = reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICONSM));
+    icon = probe.classIcon(window);
     if (icon) return icon;
-    icon = SendIconMessage(window, WM_QUERYDRAGICON, 0);
+    icon = probe.sendIconMessage(window, WM_QUERYDRAGICON, 0);
     if (icon) return icon;
-    return SendIconMessage(window, WM_GETICON, ICON_SMALL);
+    return probe.sendIconMessage(window, WM_GETICON, ICON_SMALL);
+}
+
+void ReadHungAndIcon(HWND window, const WindowProbe& probe, bool& hung, HICON& icon) {
+    // Hung first: a hung window would make each icon message wait out its time-out.
+    hung = probe.isHung(window);
+    icon = hung ? probe.classIcon(window) : GetWindowSmallIcon(window, probe);
 }
 
 std::vector<RawWindowEntry> CollectAppWindows() {

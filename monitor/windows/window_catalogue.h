@@ -33,9 +33,25 @@ inline constexpr UINT kIconMessageTimeoutMs = 100;
 // tool window, and with a caption, a system menu or the application-window style.
 bool IsAppWindow(HWND window);
 
+// What the catalogue asks of a window: the platform's answers, or a test's stand-ins.
+struct WindowProbe {
+    bool (*isHung)(HWND window);                                         // IsHungAppWindow
+    HICON (*sendIconMessage)(HWND window, UINT message, WPARAM wParam);  // 100 ms at most, 0 when none
+    HICON (*classIcon)(HWND window);                                     // asks the window nothing
+};
+const WindowProbe& PlatformWindowProbe();
+
 // The window's small icon: its own (WM_GETICON), its class's, its drag icon, then its own once more.
-// Every message gives up after 100 ms, so a frozen window does not stall the caller. 0 when none.
+// Every message gives up after 100 ms, and a window the platform reports hung is sent none (only
+// its class icon is taken), so a frozen window does not stall the caller. 0 when none.
 HICON GetWindowSmallIcon(HWND window);
+HICON GetWindowSmallIcon(HWND window, const WindowProbe& probe);
+
+// The small icon of the window's class; asks the window nothing.
+HICON GetClassSmallIcon(HWND window);
+
+// The hung flag and the icon of a listed window, in that order: a hung window is asked nothing.
+void ReadHungAndIcon(HWND window, const WindowProbe& probe, bool& hung, HICON& icon);
 
 // Every top-level window with a title that IsAppWindow accepts, in the platform's order.
 std::vector<RawWindowEntry> CollectAppWindows();

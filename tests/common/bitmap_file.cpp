@@ -4,10 +4,17 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/strings.h"
+
 #include "common/temp_folder.h"
 
 std::wstring SaveCanvasForReview(const base::MemoryCanvas& canvas, const std::wstring& name) {
-    if (!canvas.Bits()) return {};
+    if (!canvas.Bits()) {
+        ADD_FAILURE() << "no canvas to save as " << base::WideToUtf8(name);
+        return {};
+    }
     ::GdiFlush();
     const std::wstring folder = TestProgramFolder() + L"\\screenshots";
     ::CreateDirectoryW(folder.c_str(), nullptr);
@@ -33,8 +40,8 @@ std::wstring SaveCanvasForReview(const base::MemoryCanvas& canvas, const std::ws
     std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
     bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
     bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(DWORD));
-    TempFolder::WriteBytes(path, bytes);
-    return path;
+    // A failed write is a test failure (WriteBytes reports it) and gives no path.
+    return TempFolder::WriteBytes(path, bytes) ? path : std::wstring();
 }
 
 unsigned PixelAt(const base::MemoryCanvas& canvas, int x, int y) {

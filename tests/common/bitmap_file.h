@@ -6,7 +6,8 @@
 #include "base/gdi_guards.h"
 
 // Writes the canvas (a DIB made by MemoryCanvas::CreateDib) to "<test folder>\screenshots\<name>.bmp"
-// with opaque alpha; returns the path, or an empty string on failure.
+// with opaque alpha; returns the path. A canvas that cannot be saved is a test failure (reported
+// here) and gives an empty string.
 std::wstring SaveCanvasForReview(const base::MemoryCanvas& canvas, const std::wstring& name);
 
 // Reads one pixel of a DIB canvas as 0xRRGGBB.

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <gtest/gtest.h>
+
+#include "base/handle.h"
 #include "base/module_path.h"
 #include "base/strings.h"
 
@@ -29,18 +32,24 @@ TempFolder::~TempFolder() {
     ::SHFileOperationW(&op);
 }
 
-void TempFolder::WriteBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+bool TempFolder::WriteBytes(const std::wstring& path, const std::string& bytes) {
+    base::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    ::CloseHandle(file);
+    const bool wrote = file && bytes.size() <= MAXDWORD &&
+                       ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                       written == bytes.size();
+    const DWORD error = ::GetLastError();
+    const bool closed = file && ::CloseHandle(file.Release());
+    if (wrote && closed) return true;
+    ADD_FAILURE() << "could not write " << base::WideToUtf8(path) << " (" << bytes.size() << " bytes, error " << error
+                  << ")";
+    return false;
 }
 
 std::string TempFolder::ReadBytes(const std::wstring& path) {
     std::string result;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return result;
     char buffer[4096];
     DWORD read = 0;

@@ -13,7 +13,9 @@ public:
     const std::wstring& Path() const { return path_; }
     std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
 
-    static void WriteBytes(const std::wstring& path, const std::string& bytes);
+    // Writes the file whole; a failure is reported as a test failure (naming the path and the
+    // error) and answered false, so a test never goes on with a file it believes is there.
+    static bool WriteBytes(const std::wstring& path, const std::string& bytes);
     static std::string ReadBytes(const std::wstring& path);
 
 private:

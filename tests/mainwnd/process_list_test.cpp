@@ -3,7 +3,9 @@
 // processes that end under the user's hand, and notifications for rows that do not exist.
 #include <gtest/gtest.h>
 
+#include "common/temp_folder.h"
 #include "main_dlg_test_support.h"
+#include "mainwnd/process_row_facts.h"
 #include "uxframework/controls/controls.h"
 
 namespace {
@@ -287,6 +289,35 @@ TEST_F(ProcessRows, RowsTouchTheFileSystemOnlyForProcessesNotSeenBefore) {
     FilledElement(ShownIndexOf(1020), ZProcessListView::kName);
     FilledElement(ShownIndexOf(1020), ZProcessListView::kName);
     EXPECT_EQ(made + 1, Processes().Cache().MakeCount());
+}
+
+}  // namespace
+
+namespace {
+
+// The large-icon cache of the process rows: one icon per file, dropped with the processes that
+// used it, and never more than its bound however many distinct programs come and go.
+TEST(ZFileIconCacheTest, IconsGoWithTheirPathsAndStayWithinTheBound) {
+    TempFolder folder;
+    std::vector<std::wstring> files;
+    for (size_t i = 0; i <= ZFileIconCache::kMaxIcons; ++i) {
+        files.push_back(folder.File(L"program" + std::to_wstring(i) + L".txt"));
+        TempFolder::WriteBytes(files.back(), "x");
+    }
+    ZFileIconCache cache;
+    EXPECT_EQ(nullptr, cache.GetFileIcon(folder.File(L"missing.txt")));
+    HICON first = cache.GetFileIcon(files[0]);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, cache.GetFileIcon(files[0])) << "asked twice, made once";
+    for (size_t i = 1; i < ZFileIconCache::kMaxIcons; ++i) ASSERT_NE(nullptr, cache.GetFileIcon(files[i])) << i;
+    EXPECT_EQ(ZFileIconCache::kMaxIcons, cache.Size());
+    EXPECT_EQ(nullptr, cache.GetFileIcon(files.back())) << "a full cache makes no more icons";
+    EXPECT_EQ(first, cache.GetFileIcon(files[0])) << "but still answers what it holds";
+
+    cache.Retain({files[0], files[1]});
+    EXPECT_EQ(2u, cache.Size());
+    EXPECT_EQ(first, cache.GetFileIcon(files[0]));
+    EXPECT_NE(nullptr, cache.GetFileIcon(files.back())) << "room again after the drop";
 }
 
 }  // namespace

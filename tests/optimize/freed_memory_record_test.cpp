@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/temp_folder.h"
@@ -85,6 +86,33 @@ TEST_F(FreedMemoryRecordTest, RunsAddUpInSixtyFourBits) {
     EXPECT_EQ(Value(L"FreeSize"), L"5368712620");
     EXPECT_EQ(Value(L"FreeTime"), L"3000");
     EXPECT_EQ(Value(L"LastFreeSize"), L"3500");
+}
+
+}  // namespace
+
+namespace {
+
+// The file holds signed 64-bit numbers: a total past the largest stops there instead of being
+// written as a negative number (which would read back as damage and restart the count at 0).
+TEST_F(FreedMemoryRecordTest, TotalsStopAtTheLargestSignedNumber) {
+    constexpr uint64_t kLargest = 9223372036854775807ULL;
+    Seed("[FreeMem]\r\nFreeSize=9223372036854775800\r\n");
+    EXPECT_EQ(CWorkingSetTrimmer::RecordFreedMemory(ini_, 10, 100, 100, true), kLargest);
+    EXPECT_EQ(Value(L"FreeSize"), L"9223372036854775807");
+    // It stays there; it never wraps back to a small or negative number.
+    EXPECT_EQ(CWorkingSetTrimmer::RecordFreedMemory(ini_, 20, 4096, 4096, true), kLargest);
+    EXPECT_EQ(Value(L"FreeSize"), L"9223372036854775807");
+    // A run larger than the largest number on its own.
+    Seed("[FreeMem]\r\nFreeSize=1\r\n");
+    EXPECT_EQ(CWorkingSetTrimmer::RecordFreedMemory(ini_, 30, UINT64_MAX, UINT64_MAX, true), kLargest);
+    EXPECT_EQ(Value(L"FreeSize"), L"9223372036854775807");
+    EXPECT_EQ(Value(L"LastFreeSize"), L"9223372036854775807");
+    // Just below the limit adds up exactly.
+    Seed("[FreeMem]\r\nFreeSize=9223372036854775000\r\n");
+    EXPECT_EQ(CWorkingSetTrimmer::RecordFreedMemory(ini_, 40, 807, 807, false), kLargest);
+    Seed("[FreeMem]\r\nFreeSize=9223372036854775000\r\n");
+    EXPECT_EQ(CWorkingSetTrimmer::RecordFreedMemory(ini_, 50, 806, 806, false), kLargest - 1);
+    EXPECT_EQ(Value(L"FreeSize"), L"9223372036854775806");
 }
 
 }  // namespace

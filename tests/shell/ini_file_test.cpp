@@ -2,7 +2,12 @@
 
 #include <climits>
 
+#include <windows.h>
+
 #include "app/ini_file.h"
+#include "app/ini_number.h"
+#include "base/module_path.h"
+#include "base/strings.h"
 #include "common/temp_folder.h"
 
 using namespace vellum;
@@ -101,4 +106,50 @@ TEST(IniFile, FailedWriteReportsMinusOne) {
     // A folder where the file should be: the write cannot succeed.
     CIniFile ini(folder.File(L"missing-folder\\sub\\vellum.ini"));
     EXPECT_EQ(ini.WriteString(kFreeMemSection, kFreeSizeKey, L"1"), -1);
+}
+
+// The statistics read: only the first 49 characters arrive, then the decimal rule.
+TEST(IniFile, StatisticsReadTakesFortyNineCharacters) {
+    const std::wstring digits49(49, L'0');
+    struct Case {
+        std::wstring text;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {digits49 + L"7", 0},                // the 50th character never arrives
+        {std::wstring(48, L'0') + L"7", 7},  // the 49th does
+        {std::wstring(48, L' ') + L"5", 5},  // white space counts against the 49
+        {std::wstring(49, L' ') + L"5", 0},
+        {L"-" + std::wstring(47, L'0') + L"1", -1},
+        {std::wstring(L"12\0"
+                      L"34",
+                      5),
+         12},  // a NUL ends the text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, ini_number::ReadStatisticsValue(c.text.c_str(), c.text.size()))
+            << base::WideToUtf8(c.text);
+    }
+}
+
+// Without a folder there is no file: nothing is read from or written to the current folder (or the
+// Windows folder, where the profile functions would take a bare name).
+TEST(IniFile, UnknownPathReadsNothingAndWritesNothing) {
+    TempFolder current;
+    TempFolder::WriteBytes(current.File(L"vellum.ini"), "[FreeMem]\r\nFreeSize=5\r\n[perfopt]\r\ncheck=0\r\n");
+    wchar_t previous[MAX_PATH + 1] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(current.Path().c_str()));
+    const std::wstring path = base::JoinPath(L"", L"vellum.ini");  // as VellumIniPath() without a folder
+    CIniFile ini(path);
+    EXPECT_EQ(L"", ini.Path());
+    EXPECT_FALSE(ini.Exists());
+    EXPECT_EQ(0, ini.ReadInt64(kFreeMemSection, kFreeSizeKey));
+    int check = 99;
+    EXPECT_EQ(-1, ini.ReadInt(kPerfOptSection, kCheckKey, check));
+    EXPECT_EQ(-1, check);
+    EXPECT_EQ(-1, ini.WriteInt64(kFreeMemSection, kFreeSizeKey, 77));
+    ::SetCurrentDirectoryW(previous);
+    EXPECT_EQ("[FreeMem]\r\nFreeSize=5\r\n[perfopt]\r\ncheck=0\r\n",
+              TempFolder::ReadBytes(current.File(L"vellum.ini")));
 }

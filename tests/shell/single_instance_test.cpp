@@ -7,6 +7,9 @@
 
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "base/system_library.h"
+#include "base/handle.h"
+#include "base/handle32.h"
 #include "base/strings.h"
 #include "common/process_runner.h"
 #include "common/temp_folder.h"
@@ -81,11 +84,80 @@ TEST(SingleInstance, ForwardingTable) {
     }
 }
 
-TEST(SingleInstance, RecordHandleFieldsAre32BitAndRoundTrip) {
+TEST(SingleInstance, RecordHandleFieldsWidenLikeThePlatform) {
     HWND window = CreateStandInWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(WindowFromRecordField(RecordFieldFromWindow(window)), window);
     ::DestroyWindow(window);
+    // The same rule as every 32-bit handle field (base::HandleFromLow32): sign extension.
+    for (uint32_t bits : {0x00010002u, 0xFFFF0003u, 0x80000000u}) {
+        EXPECT_EQ(base::HandleFromLow32<HWND>(bits), WindowFromRecordField(bits)) << std::hex << bits;
+        EXPECT_EQ(bits, RecordFieldFromWindow(WindowFromRecordField(bits)));
+    }
+}
+
+// The record's forwarding fields as a real later start reads them: the first copy (this test, with
+// a stand-in main window) writes them, the probe program forwards its command line or not.
+TEST(SingleInstance, ForwardingFieldsAreReadByALaterStart) {
+    const std::wstring mutexName = UniqueName(L"fwd-mutex");
+    const std::wstring mappingName = UniqueName(L"fwd-mapping");
+    CSingleInstanceGuard guard;
+    ASSERT_TRUE(guard.Check(L"", mutexName.c_str(), mappingName.c_str()));
+    HWND window = CreateStandInWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(guard.PublishMainWindow(window));
+    base::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, mappingName.c_str()));
+    ASSERT_TRUE(mapping.IsValid());
+    base::MappedView view(::MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedInstanceRecord)));
+    ASSERT_TRUE(view.IsValid());
+    auto* record = static_cast<SharedInstanceRecord*>(view.Get());
+    EXPECT_EQ(RecordFieldFromWindow(window), record->mainWindow);
+
+    struct Case {
+        const char* what;
+        uint32_t forwardingMode;
+        uint32_t noForwarding;
+        const wchar_t* commandLine;
+        bool minimised;
+        std::vector<UINT> messages;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"plain start restores", 0, 0, L"", true, {kMsgActivate}, true},
+        {"mode 1 posts without restoring", 1, 0, L"", true, {kMsgActivate}, false},
+        {"mode 1 forwards switches as usual", 1, 0, L"-mem", false, {kMsgActivate}, false},
+        {"no forwarding", 0, 1, L"-cpu", false, {}, false},
+        {"no forwarding, plain start", 0, 7, L"", true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        record->forwardingMode = c.forwardingMode;
+        record->noForwarding = c.noForwarding;
+        ::ShowWindow(window, c.minimised ? SW_MINIMIZE : SW_RESTORE);
+        PumpMessagesFor(100);
+        ASSERT_EQ(c.minimised, ::IsIconic(window) != FALSE);
+        g_received.clear();
+
+        const std::wstring readyName = UniqueName(L"fwd-ready");
+        const std::wstring quitName = UniqueName(L"fwd-quit");
+        base::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        base::UniqueHandle quit(::CreateEventW(nullptr, TRUE, FALSE, quitName.c_str()));
+        const std::wstring probe = TestProgramFolder() + L"\\instance_probe.exe";
+        ChildProcess later = StartProgram(probe, mutexName + L" " + mappingName + L" " + readyName + L" " + quitName +
+                                                     L" \"" + c.commandLine + L"\"");
+        ASSERT_TRUE(later.process);
+        EXPECT_EQ(1u, WaitPumping(later, 60000)) << "the probe is a later copy";
+        PumpMessagesFor(200);
+        ASSERT_EQ(c.messages.size(), g_received.size());
+        for (size_t i = 0; i < c.messages.size(); ++i) EXPECT_EQ(c.messages[i], g_received[i].message);
+        if (c.minimised) {
+            EXPECT_EQ(!c.restored, ::IsIconic(window) != FALSE);
+        }
+    }
+    view.Reset();
+    mapping.Reset();
+    ::DestroyWindow(window);
+    guard.Release();
 }
 
 // The real program, started a second time, hands its request to the first copy (this test plays
@@ -95,8 +167,7 @@ TEST(SingleInstance, SecondStartOfTheProgramForwardsItsRequest) {
     ASSERT_NE(::GetFileAttributesW(exe.c_str()), INVALID_FILE_ATTRIBUTES) << "missing " << base::WideToUtf8(exe);
 
     CSingleInstanceGuard guard;
-    ASSERT_TRUE(guard.Check(L"", kInstanceMutexName, kInstanceMappingName))
-        << "another copy of the program is running";
+    ASSERT_TRUE(guard.Check(L"", kInstanceMutexName, kInstanceMappingName)) << "another copy of the program is running";
     HWND window = CreateStandInWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(guard.PublishMainWindow(window));
@@ -172,6 +243,46 @@ TEST(SingleInstance, AfterTheFirstCopyExitsTheNextStartIsFirstAgain) {
     CSingleInstanceGuard next;
     EXPECT_TRUE(next.Check(L"", mutexName.c_str(), mappingName.c_str()));
     next.Release();
+}
+
+TEST(Startup, LibrarySearchIsRestrictedBeforeAnythingElse) {
+    StartupOptions defaults;
+    ASSERT_TRUE(defaults.restrictLibrarySearch) << "the program restricts the search unless told otherwise";
+
+    const std::wstring mutexName = UniqueName(L"order-mutex");
+    const std::wstring mappingName = UniqueName(L"order-mapping");
+    std::vector<std::string> order;
+    StartupOptions options;
+    options.mutexName = mutexName.c_str();
+    options.mappingName = mappingName.c_str();
+    options.restrictLibrarySearch = [&] {
+        order.push_back("restrict");
+        return true;
+    };
+    options.initializeCom = [&] {
+        order.push_back("com");
+        return true;
+    };
+    options.run = [&](const CCommandLine&) { order.push_back("run"); };
+    options.uninitializeCom = [&] { order.push_back("uncom"); };
+    EXPECT_EQ(0, RunStartupSequence(L"", options));
+    EXPECT_EQ((std::vector<std::string>{"restrict", "com", "run", "uncom"}), order);
+    CSingleInstanceGuard::GetInstance().Release();
+}
+
+// The real restriction: a library beside the program is no longer found by its bare name.
+TEST(Startup, RestrictedSearchNoLongerFindsLibrariesBesideTheProgram) {
+    const std::wstring besideUs = TestProgramFolder() + L"\\procLib.dll";
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(besideUs.c_str()))
+        << "procLib.dll is built beside the tests";
+    ASSERT_TRUE(base::RestrictLibrarySearchToSystemFolder());
+    HMODULE loaded = ::LoadLibraryW(L"procLib.dll");
+    EXPECT_EQ(nullptr, loaded);
+    if (loaded) ::FreeLibrary(loaded);
+    // System libraries are still found.
+    HMODULE system = base::LoadSystemLibrary(L"version.dll");
+    EXPECT_NE(nullptr, system);
+    if (system) ::FreeLibrary(system);
 }
 
 TEST(Startup, ExitCodes) {

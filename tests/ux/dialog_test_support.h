@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/gdi_guards.h"
@@ -200,5 +202,63 @@ private:
     UINT_PTR id_ = 0;
     size_t next_ = 0;
 };
+
+// Ends a modal run that the test's own steps did not end (a click that missed its button would
+// otherwise leave the loop waiting until CTest's time-out, without a word): after `ms` it reports
+// a test failure naming `what`, then calls `end` from inside the running loop. Make one before
+// every modal run; it is quiet when the run ends in time.
+class ModalWatchdog {
+public:
+    static constexpr DWORD kDefaultMs = 30000;
+
+    explicit ModalWatchdog(std::function<void()> end, std::string what = "the modal run", DWORD ms = kDefaultMs)
+        : end_(std::move(end)), what_(std::move(what)), ms_(ms) {
+        id_ = ::SetTimer(nullptr, 0, ms, &ModalWatchdog::Fire);
+        if (id_) Watchdogs()[id_] = this;
+        EXPECT_NE(id_, 0u) << "no timer for the watchdog of " << what_;
+    }
+    ~ModalWatchdog() {
+        if (!id_) return;
+        ::KillTimer(nullptr, id_);
+        Watchdogs().erase(id_);
+    }
+    ModalWatchdog(const ModalWatchdog&) = delete;
+    ModalWatchdog& operator=(const ModalWatchdog&) = delete;
+
+    bool Fired() const { return fired_; }
+
+private:
+    static std::map<UINT_PTR, ModalWatchdog*>& Watchdogs() {
+        static std::map<UINT_PTR, ModalWatchdog*> watchdogs;
+        return watchdogs;
+    }
+    static void CALLBACK Fire(HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        const auto found = Watchdogs().find(id);
+        if (found == Watchdogs().end()) return;
+        ModalWatchdog* self = found->second;
+        Watchdogs().erase(found);
+        self->id_ = 0;
+        self->fired_ = true;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        ADD_FAILURE() << (test ? test->name() : "?") << ": " << self->what_ << " was still running after " << self->ms_
+                      << " ms: a step did not reach it (a missed click?); the watchdog ended it";
+        if (self->end_) self->end_();
+    }
+    std::function<void()> end_;
+    std::string what_;
+    DWORD ms_;
+    UINT_PTR id_ = 0;
+    bool fired_ = false;
+};
+
+// The answer a modal run gets when its watchdog ends it.
+constexpr int kWatchdogAnswer = -4242;
+
+// A watchdog that ends `dialog`'s modal run with kWatchdogAnswer.
+template <class Dialog>
+std::function<void()> EndWithWatchdogAnswer(Dialog& dialog) {
+    return [&dialog] { dialog.EndModal(kWatchdogAnswer); };
+}
 
 }  // namespace dialog_test

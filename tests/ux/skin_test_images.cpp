@@ -157,11 +157,4 @@ std::uint32_t At(const base::MemoryCanvas& canvas, int x, int y) {
     return canvas.Bits()[y * canvas.Width() + x] & 0xFFFFFF;
 }
 
-void SaveCanvas(const base::MemoryCanvas& canvas, const std::wstring& path) {
-    ::GdiFlush();
-    Pixels pixels(static_cast<std::size_t>(canvas.Width()) * canvas.Height());
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = canvas.Bits()[i] | 0xFF000000u;
-    TempFolder::WriteBytes(path, MakeBmp(canvas.Width(), canvas.Height(), 32, pixels, true));
-}
-
 }  // namespace skin_test

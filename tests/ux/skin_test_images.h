@@ -50,7 +50,4 @@ base::MemoryCanvas Canvas(int width, int height, std::uint32_t color);
 // The canvas pixel as 0xRRGGBB.
 std::uint32_t At(const base::MemoryCanvas& canvas, int x, int y);
 
-// Saves a canvas as a 32-bit BMP (alpha forced opaque) for looking at.
-void SaveCanvas(const base::MemoryCanvas& canvas, const std::wstring& path);
-
 }  // namespace skin_test

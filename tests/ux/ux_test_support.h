@@ -6,8 +6,14 @@
 
 #include <windows.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "base/gdi_guards.h"
+#include "base/strings.h"
 #include "uxframework/elements/window.h"
+#include "uxframework/resources/diagnostics.h"
 
 namespace ux_test {
 
@@ -45,5 +51,37 @@ inline base::MemoryCanvas WhiteCanvas(int width, int height) {
     ::FillRect(canvas.Dc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     return canvas;
 }
+
+// Collects the framework's diagnostic lines while it lives (the application's log stands behind
+// the sink in the program).
+class DiagnosticLines {
+public:
+    DiagnosticLines() {
+        Lines().clear();
+        UxSetDiagnosticSink(&Collect);
+    }
+    ~DiagnosticLines() { UxSetDiagnosticSink(nullptr); }
+    DiagnosticLines(const DiagnosticLines&) = delete;
+    DiagnosticLines& operator=(const DiagnosticLines&) = delete;
+
+    const std::vector<std::wstring>& Get() const { return Lines(); }
+    // Whether one line holds `part`; the lines are printed when none does.
+    ::testing::AssertionResult Has(std::wstring_view part) const {
+        for (const std::wstring& line : Lines()) {
+            if (line.find(part) != std::wstring::npos) return ::testing::AssertionSuccess();
+        }
+        ::testing::AssertionResult result = ::testing::AssertionFailure();
+        result << "no diagnostic line holds \"" << base::WideToUtf8(part) << "\"; the lines:";
+        for (const std::wstring& line : Lines()) result << "\n  " << base::WideToUtf8(line);
+        return result;
+    }
+
+private:
+    static std::vector<std::wstring>& Lines() {
+        static std::vector<std::wstring> lines;
+        return lines;
+    }
+    static void Collect(const wchar_t* line) { Lines().push_back(line); }
+};
 
 }  // namespace ux_test

@@ -1,12 +1,13 @@
 // The dialog's absolute layout and the file dialog's loading from another XML resource.
 #include "uxframework/containers/dialog.h"
 
-#include <algorithm>
 #include <vector>
 
-#include "uxframework/resources/parse.h"
 #include "uxframework/elements/position.h"
+#include "uxframework/resources/layout_load.h"
+#include "uxframework/resources/parse.h"
 #include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/xml_document.h"
 
 // --- CUxDialog ---
 
@@ -45,23 +46,9 @@ void CUxDialog::RepositionChild(CUxWindow* child) {
 
 // --- CUxDialogFile ---
 
-namespace {
-
-// The resource ids of the file dialogs being loaded on this thread, outermost first: a file that
-// includes itself, directly or through others, would otherwise recurse until the stack runs out.
-thread_local std::vector<unsigned> t_loadingSources;
-
-class SourceGuard {
-public:
-    explicit SourceGuard(unsigned id) { t_loadingSources.push_back(id); }
-    ~SourceGuard() { t_loadingSources.pop_back(); }
-    SourceGuard(const SourceGuard&) = delete;
-    SourceGuard& operator=(const SourceGuard&) = delete;
-};
-
-}  // namespace
-
 bool CUxDialogFile::Load(const TiXmlElement& element) {
+    UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
+    UxLayoutLoad& load = scope.Load();
     CUxWindow::Load(element);
     // Inline children are not this element's content, and a reload drops what an earlier one made.
     SendElementMessage(this, WM_DESTROY, 0, 0);
@@ -70,17 +57,21 @@ bool CUxDialogFile::Load(const TiXmlElement& element) {
     const std::string_view source = AttrText(element.Attribute("src"));
     if (source.empty()) return false;
     sourceId_ = static_cast<unsigned>(ParseDecimal(source));
-    if (std::find(t_loadingSources.begin(), t_loadingSources.end(), sourceId_) != t_loadingSources.end()) {
-        return false;
-    }
+    // A file that includes itself, directly or through others, would recurse for ever.
+    if (!load.EnterFile(sourceId_)) return false;
+    struct FileGuard {
+        UxLayoutLoad& load;
+        ~FileGuard() { load.LeaveFile(); }
+    } fileGuard{load};
 
     std::vector<char> data;
-    if (!UxResLoader::LoadData(sourceId_, L"xml", data)) return true;
+    if (!UxResLoader::LoadData(sourceId_, L"xml", data)) return !load.Refused();
     TiXmlDocument document;
-    document.Parse(data.data(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error() || !document.RootElement()) return false;
-
-    SourceGuard guard(sourceId_);
+    if (!ParseXml(document, std::string_view(data.data(), data.size() - 1)) || !document.RootElement()) return false;
     LoadChildren(document.RootElement());
+    if (load.Refused()) {
+        if (scope.IsOutermost()) DestroyChildren();
+        return false;
+    }
     return true;
 }

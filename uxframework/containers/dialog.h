@@ -29,7 +29,8 @@ public:
     // "xml", the skin folder first): its root element becomes the single child. False when `src`
     // is absent or empty, when the data does not parse, or when the file includes itself (directly
     // or through other "dlgfile" elements); the dialog is then empty. A missing resource leaves it
-    // empty and answers true.
+    // empty and answers true. The included file takes part in the layout load running on the
+    // thread (UxLayoutLoad): its elements count against the layout's budget and depth.
     bool Load(const TiXmlElement& element) override;
 
     // The resource id read from `src` by the last Load (0 when none).

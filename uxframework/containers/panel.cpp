@@ -2,10 +2,14 @@
 // found by id, and the native windows of "realwnd" children shown with the panel.
 #include "uxframework/containers/panel.h"
 
+#include <iterator>
+
 #include "uxframework/controls/controls.h"
 #include "uxframework/containers/dialog.h"
-#include "uxframework/resources/parse.h"
+#include "uxframework/containers/layout_tags.h"
 #include "uxframework/containers/tab.h"
+#include "uxframework/resources/layout_load.h"
+#include "uxframework/resources/parse.h"
 
 namespace {
 
@@ -19,7 +23,7 @@ struct ChildKind {
     std::unique_ptr<CUxWindow> (*make)();
 };
 
-// The tags a layout may use inside a container, in the order they are tried.
+// One maker per tag of kUxLayoutTags, in the same order (a test checks that they agree).
 const ChildKind kChildKinds[] = {
     {"dlg", &Make<CUxDialog>},
     {"dlgfile", &Make<CUxDialogFile>},
@@ -40,6 +44,7 @@ const ChildKind kChildKinds[] = {
     {"imglisth", &Make<CUxImageListHWnd>},
     {"iconfrommodule", &Make<CUxDrawFileIcon>},
 };
+static_assert(std::size(kChildKinds) == std::size(kUxLayoutTags));
 
 POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
@@ -61,8 +66,13 @@ CUxWindow* CUxPanel::GetChild(std::size_t index) const {
 // --- loading ---
 
 bool CUxPanel::Load(const TiXmlElement& element) {
+    UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
     CUxWindow::Load(element);
     LoadChildren(element.FirstChildElement());
+    if (scope.Load().Refused()) {
+        if (scope.IsOutermost()) DestroyChildren();
+        return false;
+    }
     return true;
 }
 
@@ -75,14 +85,26 @@ int CUxPanel::SetAttribute(std::string_view name, std::string_view value, bool l
 }
 
 bool CUxPanel::LoadChildren(const TiXmlElement* first) {
+    UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
+    UxLayoutLoad& load = scope.Load();
     SendElementMessage(this, WM_DESTROY, 0, 0);
-    for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
-        std::unique_ptr<CUxWindow> child = CreateChild(AttrText(element->Value()));
-        if (!child) continue;
-        child->SetParentHandle(handle_);
-        child->SetContainer(container_);
-        child->Load(*element);
-        children_.push_back(std::move(child));
+    if (first && !load.Refused() && load.EnterLevel()) {
+        for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
+            std::unique_ptr<CUxWindow> child = CreateChild(AttrText(element->Value()));
+            if (!child) continue;
+            if (!load.AddElement()) break;
+            child->SetParentHandle(handle_);
+            child->SetContainer(container_);
+            child->Load(*element);
+            children_.push_back(std::move(child));
+            if (load.Refused()) break;
+        }
+        load.LeaveLevel();
+    }
+    if (load.Refused()) {
+        // The whole layout is refused; the loader that started it drops everything it made.
+        if (scope.IsOutermost()) DestroyChildren();
+        return false;
     }
     return true;
 }

@@ -18,7 +18,8 @@ public:
 
     // --- CUxObject ---
     const char* GetClassName() const override { return "div"; }
-    // Own text and attributes, then the children from the element's child elements.
+    // Own text and attributes, then the children from the element's child elements. False, with
+    // no children, when the layout load was refused (UxLayoutLoad).
     bool Load(const TiXmlElement& element) override;
     // `onlydrawchild`, then the common attributes.
     int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
@@ -41,7 +42,9 @@ public:
 
     // Replaces the children by new ones made from `first` and its following sibling elements
     // (unknown tags are skipped; a child whose Load fails is kept). Children are not positioned
-    // here. Null: the panel just becomes empty.
+    // here. Null: the panel just becomes empty. Takes part in the layout load running on the thread,
+    // or starts one: false when the load is refused (too many elements, too deep, a text too
+    // long), and a load started here then leaves the panel empty.
     bool LoadChildren(const TiXmlElement* first);
 
     // A new element for a layout tag (case-sensitive), or null for a tag no child is made from.

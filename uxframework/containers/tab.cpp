@@ -4,48 +4,59 @@
 
 #include "base/strings.h"
 #include "uxframework/elements/notify.h"
+#include "uxframework/elements/position_grammar.h"
+#include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/skins/skin.h"
 #include "uxframework/skins/skin_pool.h"
 
 // --- geometry ---
 
+// Layout files are outside input: every sum and product here is taken in 64 bits and the result
+// kept within the coordinates placing allows.
+
 RECT UxTabPageRect(const RECT& control, SIZE tabSize, int frameOffset, int align, int xMargin, int yMargin) {
     RECT page = control;
     if (align == UX_TABS_LEFT) {
-        page.left += tabSize.cx + frameOffset;
+        page.left = ClampUxCoordinate(static_cast<long long>(page.left) + tabSize.cx + frameOffset);
     } else {
-        page.top += tabSize.cy + frameOffset;
+        page.top = ClampUxCoordinate(static_cast<long long>(page.top) + tabSize.cy + frameOffset);
     }
-    ::InflateRect(&page, -xMargin, -yMargin);
+    page.left = ClampUxCoordinate(static_cast<long long>(page.left) + xMargin);
+    page.right = ClampUxCoordinate(static_cast<long long>(page.right) - xMargin);
+    page.top = ClampUxCoordinate(static_cast<long long>(page.top) + yMargin);
+    page.bottom = ClampUxCoordinate(static_cast<long long>(page.bottom) - yMargin);
     if (page.right < page.left) page.right = page.left;
     if (page.bottom < page.top) page.bottom = page.top;
     return page;
 }
 
 RECT UxTabHeaderRect(const RECT& control, SIZE tabSize, int spacing, int firstOffset, int align, int visibleBefore) {
-    RECT header{control.left, control.top, control.left + tabSize.cx, control.top + tabSize.cy};
-    if (align == UX_TABS_LEFT) {
-        ::OffsetRect(&header, 0, (tabSize.cy + spacing) * visibleBefore + firstOffset);
-    } else {
-        ::OffsetRect(&header, (tabSize.cx + spacing) * visibleBefore + firstOffset, 0);
-    }
-    return header;
+    const long long step = align == UX_TABS_LEFT ? static_cast<long long>(tabSize.cy) + spacing
+                                                 : static_cast<long long>(tabSize.cx) + spacing;
+    const long long offset = step * visibleBefore + firstOffset;
+    const long long dx = align == UX_TABS_LEFT ? 0 : offset;
+    const long long dy = align == UX_TABS_LEFT ? offset : 0;
+    return RECT{ClampUxCoordinate(control.left + dx), ClampUxCoordinate(control.top + dy),
+                ClampUxCoordinate(static_cast<long long>(control.left) + tabSize.cx + dx),
+                ClampUxCoordinate(static_cast<long long>(control.top) + tabSize.cy + dy)};
 }
 
 RECT UxTabSplitterRect(const RECT& header, int spacing, int align, SIZE splitterSize) {
     if (align == UX_TABS_LEFT) {
-        RECT strip{header.left, header.bottom, header.right, header.bottom + spacing};
+        RECT strip{header.left, header.bottom, header.right,
+                   ClampUxCoordinate(static_cast<long long>(header.bottom) + spacing)};
         if (splitterSize.cy > 0) {
-            strip.top += (spacing - splitterSize.cy) / 2;
-            strip.bottom = strip.top + splitterSize.cy;
+            strip.top = ClampUxCoordinate(strip.top + (static_cast<long long>(spacing) - splitterSize.cy) / 2);
+            strip.bottom = ClampUxCoordinate(static_cast<long long>(strip.top) + splitterSize.cy);
         }
         return strip;
     }
-    RECT strip{header.right, header.top, header.right + spacing, header.bottom};
+    RECT strip{header.right, header.top, ClampUxCoordinate(static_cast<long long>(header.right) + spacing),
+               header.bottom};
     if (splitterSize.cx > 0) {
-        strip.left += (spacing - splitterSize.cx) / 2;
-        strip.right = strip.left + splitterSize.cx;
+        strip.left = ClampUxCoordinate(strip.left + (static_cast<long long>(spacing) - splitterSize.cx) / 2);
+        strip.right = ClampUxCoordinate(static_cast<long long>(strip.left) + splitterSize.cx);
     }
     return strip;
 }
@@ -87,20 +98,32 @@ void CUxTabCtrl::DestroyPages() {
 }
 
 bool CUxTabCtrl::Load(const TiXmlElement& element) {
+    UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
+    UxLayoutLoad& load = scope.Load();
     CUxWindow::Load(element);
     DestroyPages();
 
     int firstShown = -1;
-    for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (AttrText(child->Value()) != "tab") continue;
-        auto page = std::make_unique<CUxTab>();
-        page->SetParentHandle(handle_);
-        page->SetContainer(container_);
-        page->Load(*child);
-        // Every page fills the page area, whatever the layout says.
-        page->SetAttribute("pos", "0,0,-0,-0", true);
-        if (firstShown < 0 && !page->IsTabHidden()) firstShown = static_cast<int>(pages_.size());
-        pages_.push_back(std::move(page));
+    const TiXmlElement* first = element.FirstChildElement();
+    if (first && !load.Refused() && load.EnterLevel()) {
+        for (const TiXmlElement* child = first; child; child = child->NextSiblingElement()) {
+            if (AttrText(child->Value()) != "tab") continue;
+            if (!load.AddElement()) break;
+            auto page = std::make_unique<CUxTab>();
+            page->SetParentHandle(handle_);
+            page->SetContainer(container_);
+            page->Load(*child);
+            // Every page fills the page area, whatever the layout says.
+            page->SetAttribute("pos", "0,0,-0,-0", true);
+            if (firstShown < 0 && !page->IsTabHidden()) firstShown = static_cast<int>(pages_.size());
+            pages_.push_back(std::move(page));
+            if (load.Refused()) break;
+        }
+        load.LeaveLevel();
+    }
+    if (load.Refused()) {
+        if (scope.IsOutermost()) DestroyPages();
+        return false;
     }
 
     // A selection the user could never have made (a hidden tab, or no page at all) moves to the
@@ -142,7 +165,7 @@ int CUxTabCtrl::SetAttribute(std::string_view name, std::string_view value, bool
     };
     for (const IntAttribute& attribute : kInts) {
         if (name == attribute.name) {
-            this->*attribute.field = ParseDecimal(value);
+            this->*attribute.field = ClampUxCoordinate(ParseDecimal(value));
             return S_OK;
         }
     }

@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "base/gdi_guards.h"
+#include "base/system_library.h"
 #include "uxframework/controls/controls.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/elements/window_registry.h"
@@ -17,8 +18,9 @@ constexpr int kRadioTextOffset = 14;
 
 std::atomic<bool> g_forceClassic{false};
 
-// The three theme functions, looked up once; the library stays loaded for the process. A system
-// without uxtheme.dll simply has none, and the classic controls are drawn.
+// The three theme functions, looked up once in the system folder's uxtheme.dll (never a file of that
+// name elsewhere); the library stays loaded for the process. A system without it simply has none,
+// and the classic controls are drawn.
 struct ThemeApi {
     using OpenFn = void*(WINAPI*)(HWND, LPCWSTR);
     using CloseFn = HRESULT(WINAPI*)(void*);
@@ -30,7 +32,7 @@ struct ThemeApi {
     static const ThemeApi& Get() {
         static const ThemeApi api = [] {
             ThemeApi result;
-            if (HMODULE module = ::LoadLibraryW(L"uxtheme.dll")) {
+            if (HMODULE module = base::LoadSystemLibrary(L"uxtheme.dll")) {
                 result.open =
                     reinterpret_cast<OpenFn>(reinterpret_cast<void*>(::GetProcAddress(module, "OpenThemeData")));
                 result.close =

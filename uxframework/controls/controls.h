@@ -260,13 +260,24 @@ protected:
 };
 
 // The process-wide shell icons by file path, one cache for large and one for small icons; a miss
-// asks the shell once it has an icon. The icons live until the process ends.
+// asks the shell once it has an icon. Each cache holds at most kCapacity icons and lets the one
+// used longest ago go for a new one, so a machine that runs thousands of programs from changing
+// folders does not use up the process's USER objects. The icons are drawn under the caches' lock,
+// so an icon is never destroyed while it is drawn.
 class UxFileIconCache {
 public:
-    // The icon of an existing file, or null (missing file, or the shell gave none).
+    static constexpr std::size_t kCapacity = 512;
+
+    // Draws the shell icon of an existing file stretched to `rect`; false when there is none.
+    static bool Draw(const std::string& path, bool small, HDC dc, const RECT& rect);
+    // The icon of an existing file, or null (missing file, or the shell gave none). The handle
+    // stays valid only until the cache lets it go: tests compare it, nothing keeps it.
     static HICON Get(const std::string& path, bool small);
+    static bool IsCached(const std::string& path, bool small);
     // Number of cached icons (tests).
     static size_t CachedCount(bool small);
+    // A smaller bound, to see icons go without thousands of files (tests); kCapacity restores it.
+    static void SetCapacityForTesting(std::size_t capacity);
 };
 
 // "imglisth": a row of skins, each with its own sub-image, keyed "skin0", "sub0", "skin1", ...

@@ -5,8 +5,9 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include <map>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 
 #include "base/handle.h"
 #include "base/strings.h"
@@ -72,6 +73,57 @@ void CUxIconWnd::OnPaint(HDC dc) {
 
 namespace {
 
+// One cache of shell icons by path, holding at most `capacity` icons: the one used longest ago goes
+// when a new one comes. Icons are drawn under the cache's lock and their handles never leave it
+// otherwise (Get is for tests), so an icon is never destroyed while something draws it.
+class FileIconCache {
+public:
+    explicit FileIconCache(bool small) : small_(small) {}
+
+    // The cached icon, asking the shell on a miss; null when the shell has none. Call under lock_.
+    HICON Find(const std::string& path) {
+        if (const auto found = index_.find(path); found != index_.end()) {
+            order_.splice(order_.begin(), order_, found->second);
+            return found->second->icon.Get();
+        }
+        // Paths arrive as UTF-8 attribute values; the wide shell calls keep non-ASCII paths intact.
+        const std::wstring wide = base::Utf8ToWide(path);
+        SHFILEINFOW info{};
+        UINT flags = SHGFI_ICON | SHGFI_DISPLAYNAME;
+        if (small_) flags |= SHGFI_SMALLICON;
+        if (!::SHGetFileInfoW(wide.c_str(), 0, &info, sizeof(info), flags) || !info.hIcon) return nullptr;
+        base::UniqueIcon icon(info.hIcon);
+        while (!order_.empty() && order_.size() >= capacity_) {
+            index_.erase(order_.back().path);
+            order_.pop_back();  // destroys the icon
+        }
+        order_.push_front(Entry{path, std::move(icon)});
+        index_[path] = order_.begin();
+        return order_.front().icon.Get();
+    }
+
+    void SetCapacity(std::size_t capacity) {
+        capacity_ = capacity > 0 ? capacity : 1;
+        while (order_.size() > capacity_) {
+            index_.erase(order_.back().path);
+            order_.pop_back();
+        }
+    }
+
+    std::size_t Count() const { return order_.size(); }
+    bool Contains(const std::string& path) const { return index_.count(path) != 0; }
+
+private:
+    struct Entry {
+        std::string path;
+        base::UniqueIcon icon;
+    };
+    bool small_;
+    std::size_t capacity_ = UxFileIconCache::kCapacity;
+    std::list<Entry> order_;  // the most recently used first
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
 class FileIconCaches {
 public:
     static FileIconCaches& Instance() {
@@ -80,41 +132,53 @@ public:
         return *caches;
     }
 
-    HICON Get(const std::string& path, bool small) {
-        std::lock_guard<std::mutex> guard(lock_);
-        auto& cache = small ? small_ : large_;
-        if (const auto found = cache.find(path); found != cache.end()) return found->second.Get();
-        // Paths arrive as UTF-8 attribute values; the wide shell calls keep non-ASCII paths intact.
-        const std::wstring wide = base::Utf8ToWide(path);
-        SHFILEINFOW info{};
-        UINT flags = SHGFI_ICON | SHGFI_DISPLAYNAME;
-        if (small) flags |= SHGFI_SMALLICON;
-        if (!::SHGetFileInfoW(wide.c_str(), 0, &info, sizeof(info), flags) || !info.hIcon) return nullptr;
-        HICON icon = info.hIcon;
-        cache.emplace(path, base::UniqueIcon(icon));
-        return icon;
-    }
-
-    size_t Count(bool small) {
-        std::lock_guard<std::mutex> guard(lock_);
-        return (small ? small_ : large_).size();
-    }
+    std::mutex lock;
+    FileIconCache& Of(bool small) { return small ? small_ : large_; }
 
 private:
-    std::mutex lock_;
-    std::map<std::string, base::UniqueIcon> large_;
-    std::map<std::string, base::UniqueIcon> small_;
+    FileIconCache large_{false};
+    FileIconCache small_{true};
 };
+
+bool FileExists(const std::string& path) { return !path.empty() && ::PathFileExistsW(base::Utf8ToWide(path).c_str()); }
 
 }  // namespace
 
-HICON UxFileIconCache::Get(const std::string& path, bool small) {
-    if (path.empty()) return nullptr;
-    if (!::PathFileExistsW(base::Utf8ToWide(path).c_str())) return nullptr;
-    return FileIconCaches::Instance().Get(path, small);
+bool UxFileIconCache::Draw(const std::string& path, bool small, HDC dc, const RECT& rect) {
+    if (!dc || !FileExists(path)) return false;
+    FileIconCaches& caches = FileIconCaches::Instance();
+    std::lock_guard<std::mutex> guard(caches.lock);
+    HICON icon = caches.Of(small).Find(path);
+    if (!icon) return false;
+    return ::DrawIconEx(dc, rect.left, rect.top, icon, rect.right - rect.left, rect.bottom - rect.top, 0, nullptr,
+                        DI_NORMAL) != FALSE;
 }
 
-size_t UxFileIconCache::CachedCount(bool small) { return FileIconCaches::Instance().Count(small); }
+HICON UxFileIconCache::Get(const std::string& path, bool small) {
+    if (!FileExists(path)) return nullptr;
+    FileIconCaches& caches = FileIconCaches::Instance();
+    std::lock_guard<std::mutex> guard(caches.lock);
+    return caches.Of(small).Find(path);
+}
+
+bool UxFileIconCache::IsCached(const std::string& path, bool small) {
+    FileIconCaches& caches = FileIconCaches::Instance();
+    std::lock_guard<std::mutex> guard(caches.lock);
+    return caches.Of(small).Contains(path);
+}
+
+size_t UxFileIconCache::CachedCount(bool small) {
+    FileIconCaches& caches = FileIconCaches::Instance();
+    std::lock_guard<std::mutex> guard(caches.lock);
+    return caches.Of(small).Count();
+}
+
+void UxFileIconCache::SetCapacityForTesting(std::size_t capacity) {
+    FileIconCaches& caches = FileIconCaches::Instance();
+    std::lock_guard<std::mutex> guard(caches.lock);
+    caches.Of(false).SetCapacity(capacity);
+    caches.Of(true).SetCapacity(capacity);
+}
 
 // --- "iconfrommodule" ---
 
@@ -134,8 +198,10 @@ int CUxDrawFileIcon::SetAttribute(std::string_view name, std::string_view value,
 
 void CUxDrawFileIcon::OnPaint(HDC dc) {
     if (!dc) return;
-    HICON icon = suppliedIcon_ ? suppliedIcon_ : UxFileIconCache::Get(path_, small_ != 0);
-    if (!icon) return;
-    ::DrawIconEx(dc, rect_.left, rect_.top, icon, rect_.right - rect_.left, rect_.bottom - rect_.top, 0, nullptr,
-                 DI_NORMAL);
+    if (!suppliedIcon_) {
+        UxFileIconCache::Draw(path_, small_ != 0, dc, rect_);
+        return;
+    }
+    ::DrawIconEx(dc, rect_.left, rect_.top, suppliedIcon_, rect_.right - rect_.left, rect_.bottom - rect_.top, 0,
+                 nullptr, DI_NORMAL);
 }

@@ -38,6 +38,22 @@ COLORREF DarkerShade(COLORREF color) {
 
 int ClampLength(size_t length) { return length > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length); }
 
+// A copy of the markup's elements and texts down to kMaxMarkupDepth levels below `element`: deeper
+// ones are never walked, so they are not kept. (TinyXML's own Clone recurses without any limit.)
+std::unique_ptr<TiXmlElement> CopyMarkup(const TiXmlElement& element, int depth) {
+    auto copy = std::make_unique<TiXmlElement>(element.Value());
+    for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next())
+        copy->SetAttribute(a->Name(), a->Value());
+    for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling()) {
+        if (const TiXmlElement* inner = child->ToElement()) {
+            if (depth < kMaxMarkupDepth) copy->LinkEndChild(CopyMarkup(*inner, depth + 1).release());
+        } else if (child->ToText()) {
+            copy->LinkEndChild(child->Clone());  // a text node has no children: one node is copied
+        }
+    }
+    return copy;
+}
+
 }  // namespace
 
 struct CUxRichText::PaintState {
@@ -74,10 +90,7 @@ int CUxRichText::SetAttribute(std::string_view name, std::string_view value, boo
 }
 
 void CUxRichText::SetRichContent(const TiXmlElement& element) {
-    TiXmlNode* copy = element.Clone();
-    TiXmlElement* copied = copy ? copy->ToElement() : nullptr;
-    if (copy && !copied) delete copy;
-    markup_.reset(copied);
+    markup_ = CopyMarkup(element, 0);
     ForgetLayout();
 }
 

@@ -1,6 +1,8 @@
 // The windowless element: loading, attributes, sizing, placing, painting, states and messages.
 #include "uxframework/elements/window.h"
 
+#include <optional>
+
 #include "base/gdi_guards.h"
 #include "base/handle.h"
 #include "base/strings.h"
@@ -10,7 +12,9 @@
 #include "uxframework/resources/parse.h"
 #include "uxframework/skins/skin.h"
 #include "uxframework/skins/skin_pool.h"
+#include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/string_table.h"
+#include "uxframework/resources/text_mode.h"
 #include "uxframework/elements/window_registry.h"
 
 CUxWindow::CUxWindow() { handle_ = UxWindowRegistry::Register(this); }
@@ -22,8 +26,17 @@ CUxWindow* CUxWindow::GetParent() const { return UxWindowRegistry::Find(parentHa
 // --- loading and attributes ---
 
 bool CUxWindow::Load(const TiXmlElement& element) {
+    UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
     innerText_ = base::Utf8ToWide(AttrText(element.GetText()));
-    if (!innerText_.empty()) innerText_ = SubstituteStringMarkers(std::move(innerText_));
+    if (!innerText_.empty()) {
+        if (std::optional<std::wstring> text = SubstituteTableMarkers(innerText_)) {
+            innerText_ = std::move(*text);
+        } else {
+            innerText_.clear();
+            scope.Load().Refuse(L"a text that string markers make longer than " +
+                                std::to_wstring(kMaxSubstitutedTextLength) + L" characters");
+        }
+    }
 
     sizeFlags_ = 0;
     for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
@@ -231,6 +244,12 @@ bool CUxWindow::IsVisible(bool checkAncestors) const {
     return true;
 }
 
+int CUxWindow::GetDepth() const {
+    int depth = 0;
+    for (const CUxWindow* parent = GetParent(); parent && depth < 4096; parent = parent->GetParent()) ++depth;
+    return depth;
+}
+
 bool CUxWindow::IsDisabled(bool checkAncestors) const {
     if (state_ & UX_STATE_DISABLED) return true;
     if (!checkAncestors) return false;
@@ -295,8 +314,9 @@ SIZE CUxWindow::CalcContentSize(bool layout, SIZE available) const {
         rect.bottom = rect.top + available.cy;
     }
     ::InflateRect(&rect, -style_.xMargin, -style_.yMargin);
-    const UINT flags = (style_.textMode & ~0x0Fu) | DT_CALCRECT;
-    if (style_.textMode & DT_WORDBREAK) rect.bottom = 0x7FFF;
+    const UINT mode = UxSafeTextMode(style_.textMode);
+    const UINT flags = (mode & ~0x0Fu) | DT_CALCRECT;
+    if (mode & DT_WORDBREAK) rect.bottom = 0x7FFF;
 
     base::WindowDc screen(nullptr);
     base::UniqueMemoryDc dc(::CreateCompatibleDC(screen.Get()));
@@ -323,7 +343,9 @@ void CUxWindow::DrawInnerText(HDC dc, const RECT& rect) const {
     if (innerText_.empty()) return;
     RECT textRect = rect;
     ::InflateRect(&textRect, -style_.xMargin, -style_.yMargin);
-    ::DrawTextW(dc, innerText_.c_str(), -1, &textRect, style_.textMode);
+    // The text mode comes from a style class; only flags that cannot write to the text reach
+    // DrawTextW (the style vocabulary strips the others already; text modes set in code pass here).
+    ::DrawTextW(dc, innerText_.c_str(), -1, &textRect, UxSafeTextMode(style_.textMode));
 }
 
 void CUxWindow::OnPaint(HDC dc) {

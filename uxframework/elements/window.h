@@ -37,7 +37,9 @@ public:
 
     // --- CUxObject ---
     const char* GetClassName() const override { return "window"; }
-    // Text (with "%strN%" markers replaced), attributes, `show`, `width` / `height`, `float`.
+    // Text (with "%strN%" markers replaced), attributes, `show`, `width` / `height`, `float`. Takes
+    // part in the layout load running on the thread (UxLayoutLoadScope): markers that would make
+    // the text too long refuse the load, and the text stays empty.
     bool Load(const TiXmlElement& element) override;
     // The common attributes: class, id, crbg, crtext, font, href, tip, valign, align, pos,
     // transparent. Anything else is E_FAIL.
@@ -66,6 +68,8 @@ public:
     UINT ModifyState(UINT add, UINT remove);
     UINT GetState() const { return state_; }
     bool IsVisible(bool checkAncestors) const;
+    // The number of ancestors (0 for a root).
+    int GetDepth() const;
     bool IsDisabled(bool checkAncestors) const;
 
     const RECT& GetRect() const { return rect_; }

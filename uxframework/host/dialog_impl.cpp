@@ -31,10 +31,9 @@ std::wstring CUxDialogHost::RegisterDialogClass() {
 
 bool CUxDialogHost::LoadLayerResource(int id) {
     if (id <= 0) return false;
-    std::vector<char> bytes;
-    if (!UxResLoader::LoadData(static_cast<unsigned>(id), L"xml", bytes) || bytes.empty()) return false;
-    // The loader ends the data with a zero byte.
-    return LoadLayer(std::string_view(bytes.data(), bytes.size() - 1));
+    // A skin-folder layout that cannot be used (it does not parse, or breaks a bound) gives way to
+    // the built-in one, so the window still opens.
+    return UxResLoader::UseXml(static_cast<unsigned>(id), [this](std::string_view text) { return LoadLayer(text); });
 }
 
 bool CUxDialogHost::LoadLayer(std::string_view utf8) { return view_.LoadLayer(utf8); }

@@ -17,7 +17,9 @@
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/host/layer.h"
 #include "uxframework/elements/notify.h"
+#include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/parse.h"
+#include "uxframework/resources/xml_document.h"
 #include "uxframework/elements/window_registry.h"
 
 namespace {
@@ -85,11 +87,8 @@ bool CUxDialogView::LoadLayer(std::string_view utf8) {
     CUxWindow::SendElementMessage(&footer_, WM_DESTROY, 0, 0);
     hasHeader_ = hasBody_ = hasFooter_ = false;
 
-    // TinyXML wants zero-terminated text.
-    const std::string text(utf8);
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
+    const TiXmlElement* root = ParseXml(document, utf8) ? document.RootElement() : nullptr;
     if (!root || std::string_view(root->Value()) != "layer") {
         if (hwnd_) InvalidateAll();
         return false;
@@ -103,9 +102,21 @@ bool CUxDialogView::LoadLayer(std::string_view utf8) {
     exStyle_ = attributes.exStyle;
     doubleClickMaximizes_ = attributes.doubleClickMaximizes;
 
-    LoadTree(header_, hasHeader_, root->FirstChildElement("header"), "0,0,-0,%d");
-    LoadTree(footer_, hasFooter_, root->FirstChildElement("footer"), "0,-%d,-0,-0");
-    LoadTree(body_, hasBody_, root->FirstChildElement("body"), nullptr);
+    {
+        // The three trees and every file they include are one layout, with one element budget.
+        UxLayoutLoadScope scope;
+        LoadTree(header_, hasHeader_, root->FirstChildElement("header"), "0,0,-0,%d");
+        LoadTree(footer_, hasFooter_, root->FirstChildElement("footer"), "0,-%d,-0,-0");
+        LoadTree(body_, hasBody_, root->FirstChildElement("body"), nullptr);
+        if (scope.Load().Refused()) {
+            CUxWindow::SendElementMessage(&header_, WM_DESTROY, 0, 0);
+            CUxWindow::SendElementMessage(&body_, WM_DESTROY, 0, 0);
+            CUxWindow::SendElementMessage(&footer_, WM_DESTROY, 0, 0);
+            hasHeader_ = hasBody_ = hasFooter_ = false;
+            if (hwnd_) InvalidateAll();
+            return false;
+        }
+    }
 
     layerLoaded_ = true;
     if (hwnd_) {
@@ -635,8 +646,7 @@ bool CUxDialogView::SetElementRichText(int id, const std::wstring& markup) {
     if (!element || !element->IsClass("richtext")) return false;
     const std::string text = "<richtext>" + base::WideToUtf8(markup) + "</richtext>";
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error() || !document.RootElement()) return false;
+    if (!ParseXml(document, text) || !document.RootElement()) return false;
     static_cast<CUxRichText*>(element)->SetRichContent(*document.RootElement());
     InvalidateElement(element, true);
     if (element->IsVisible(true)) SendShow(element);
@@ -705,18 +715,16 @@ bool CUxDialogView::EnableElement(int id, bool enable) {
 bool CUxDialogView::ReplaceElementChildren(int id, std::string_view utf8Xml) {
     CUxWindow* element = FindElement(id);
     if (!element) return false;
-    const std::string text(utf8Xml);
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) return false;
+    if (!ParseXml(document, utf8Xml)) return false;
     if (!element->IsClass("dlg") && !element->IsClass("div") && !element->IsClass("tab") &&
         !element->IsClass("dlgfile")) {
         return false;
     }
     auto* panel = static_cast<CUxPanel*>(element);
-    panel->LoadChildren(document.RootElement());
+    const bool loaded = panel->LoadChildren(document.RootElement());
     panel->RepositionChildren();
     InvalidateElement(panel, true);
     if (panel->IsVisible(true)) SendShow(panel);
-    return true;
+    return loaded;
 }

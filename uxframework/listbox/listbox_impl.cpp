@@ -13,8 +13,10 @@
 #include "tinyxml.h"
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/listbox/listbox.h"
+#include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/xml_document.h"
 #include "uxframework/elements/window_registry.h"
 
 namespace {
@@ -88,9 +90,8 @@ HWND CUxListBoxImpl<T>::Create(HWND parent, int controlId) {
 
 template <class T>
 bool CUxListBoxImpl<T>::LoadTemplateResource(unsigned id) {
-    std::vector<char> bytes;
-    if (!UxResLoader::LoadData(id, L"xml", bytes) || bytes.empty()) return false;
-    return LoadTemplate(std::string_view(bytes.data(), bytes.size() - 1));
+    // A skin-folder template that cannot be used gives way to the built-in one.
+    return UxResLoader::UseXml(id, [this](std::string_view text) { return LoadTemplate(text); });
 }
 
 template <class T>
@@ -106,15 +107,18 @@ bool CUxListBoxImpl<T>::LoadTemplate(std::string_view utf8) {
     if (window_) ::InvalidateRect(window_, nullptr, FALSE);
 
     TiXmlDocument document;
-    const std::string text(utf8);
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* root = document.RootElement();
-    if (document.Error() || !root || root->ValueStr() != "listitem") return false;
+    const TiXmlElement* root = ParseXml(document, utf8) ? document.RootElement() : nullptr;
+    if (!root || root->ValueStr() != "listitem") return false;
 
     const int height = ParseDecimal(AttrText(root->Attribute("height")));
     if (height > 0) {
         GrowRowBitmap(ClientSize().cx, height);
+        UxLayoutLoadScope scope;
         template_.Load(*root);
+        if (scope.Load().Refused()) {
+            CUxWindow::SendElementMessage(&template_, WM_DESTROY, 0, 0);
+            return false;
+        }
         template_.SetAttribute("pos", TemplatePos(height), true);
         if (window_) template_.SetContainer(window_);
     }

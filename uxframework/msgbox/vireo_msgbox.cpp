@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
-#include <cwctype>
 
 #include "base/gdi_guards.h"
 #include "base/strings.h"
@@ -12,6 +10,8 @@
 #include "uxframework/elements/notify.h"
 #include "uxframework/resources/string_table.h"
 #include "uxframework/resources/style.h"
+#include "uxframework/resources/table_text.h"
+#include "uxframework/resources/text_mode.h"
 
 namespace {
 
@@ -43,10 +43,11 @@ std::wstring ButtonTextFor(int stringId) {
     return std::wstring();
 }
 
-// The string table's format `id` when it takes exactly `conversions`, else the built-in one.
-const wchar_t* CheckedFormat(int id, std::string_view conversions, const wchar_t* fallback) {
-    const wchar_t* format = UxString::Get(id);
-    return format && FormatHasConversions(format, conversions) ? format : fallback;
+// The string table's markup text `id` when it takes exactly `conversions`, else the built-in one.
+// Either is filled by FormatTableText, never by printf: the table may come from a skin folder.
+const wchar_t* CheckedMarkup(int id, std::string_view conversions, const wchar_t* fallback) {
+    const wchar_t* markup = UxString::Get(id);
+    return markup && TableTextTakes(markup, conversions) ? markup : fallback;
 }
 
 }  // namespace
@@ -177,35 +178,13 @@ SIZE ComputeMessageBoxSize(int titleTextWidth, const RECT& content, SIZE minimum
                 std::max(contentHeight, static_cast<int>(minimum.cy))};
 }
 
-bool FormatHasConversions(std::wstring_view format, std::string_view conversions) {
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != L'%') continue;
-        if (++i >= format.size()) return false;
-        if (format[i] == L'%') continue;
-        while (i < format.size() && std::wcschr(L"-+ #0", format[i]) && format[i] != L'\0') ++i;
-        while (i < format.size() && std::iswdigit(format[i])) ++i;
-        if (i < format.size() && format[i] == L'.') {
-            ++i;
-            while (i < format.size() && std::iswdigit(format[i])) ++i;
-        }
-        if (i >= format.size() || next >= conversions.size()) return false;
-        const wchar_t type = format[i];
-        const char expected = conversions[next++];
-        const bool matches =
-            expected == 'd' ? (type == L'd' || type == L'i') : (type == static_cast<wchar_t>(expected));
-        if (!matches) return false;
-    }
-    return next == conversions.size();
-}
-
 int MeasureStyledText(const std::wstring& text, const UxStyle& style) {
     base::WindowDc screen(nullptr);
     if (!screen.Get()) return 0;
     HFONT font = style.font ? style.font : UxFontPool::GetFont(0);
     base::SelectGuard select(screen.Get(), font);
     RECT rect{0, 0, 1000, 1000};
-    ::DrawTextW(screen.Get(), text.c_str(), -1, &rect, style.textMode | DT_CALCRECT);
+    ::DrawTextW(screen.Get(), text.c_str(), -1, &rect, UxSafeTextMode(style.textMode) | DT_CALCRECT);
     return rect.right - rect.left;
 }
 
@@ -291,16 +270,17 @@ int CVireoMsgBox2::Show(const std::wstring& text, const std::wstring& caption, U
         buttons_.push_back(std::move(button));
     }
     const MsgBoxButtonRow row = LayOutButtonRow(widths);
-    const wchar_t* buttonFormat = CheckedFormat(kButtonMarkupString, "ddds", kButtonMarkup);
+    const wchar_t* buttonMarkup = CheckedMarkup(kButtonMarkupString, "ddds", kButtonMarkup);
     std::wstring buttonsMarkup;
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        buttonsMarkup += base::FormatW(buttonFormat, buttons_[i].id, row.lefts[i], row.lefts[i] + buttons_[i].width,
-                                       EscapeXmlText(buttons_[i].text).c_str());
+        buttonsMarkup += FormatTableText(
+            buttonMarkup, {std::to_wstring(buttons_[i].id), std::to_wstring(row.lefts[i]),
+                           std::to_wstring(row.lefts[i] + buttons_[i].width), EscapeXmlText(buttons_[i].text)});
     }
-    const wchar_t* rowFormat = CheckedFormat(kRowMarkupString, "dds", kRowMarkup);
-    const std::wstring rowMarkup =
-        base::FormatW(rowFormat, row.totalWidth / 2, row.totalWidth / 2, buttonsMarkup.c_str());
-    ReplaceElementChildren(kMsgBoxButtonRowId, base::WideToUtf8(rowMarkup));
+    const wchar_t* rowMarkup = CheckedMarkup(kRowMarkupString, "dds", kRowMarkup);
+    const std::wstring halfRow = std::to_wstring(row.totalWidth / 2);
+    const std::wstring rowText = FormatTableText(rowMarkup, {halfRow, halfRow, buttonsMarkup});
+    ReplaceElementChildren(kMsgBoxButtonRowId, base::WideToUtf8(rowText));
 
     if (const int icon = MessageBoxIconForStyle(style); icon != 0) {
         SetElementIntAttribute(kMsgBoxIconId, "src", icon);

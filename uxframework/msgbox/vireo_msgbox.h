@@ -69,12 +69,6 @@ MsgBoxButtonRow LayOutButtonRow(const std::vector<int>& widths);
 // `minimum.cx`; the content height + 120, at least `minimum.cy`.
 SIZE ComputeMessageBoxSize(int titleTextWidth, const RECT& content, SIZE minimum);
 
-// Whether a printf format holds exactly the given conversions in order ("ddds": three integers
-// and a string; "%%" is a literal). Flags, width and precision digits are allowed; "*", length
-// modifiers and other conversions are not. Formats from the string table (a skin folder may
-// replace it) are checked with it before use.
-bool FormatHasConversions(std::wstring_view format, std::string_view conversions);
-
 // The width of a text drawn with a style class's font (the default font when the class has none)
 // and text mode, measured with DT_CALCRECT in a 1000 x 1000 rectangle on a screen device context.
 int MeasureStyledText(const std::wstring& text, const UxStyle& style);

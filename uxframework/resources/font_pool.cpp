@@ -2,6 +2,9 @@
 #include "uxframework/resources/font_pool.h"
 
 #include <cwchar>
+#include <string>
+
+#include "uxframework/resources/diagnostics.h"
 
 UxFontPool& UxFontPool::Instance() {
     static UxFontPool pool;
@@ -49,23 +52,42 @@ LOGFONTW UxFontPool::DeriveLogFont(const LOGFONTW& base, std::uint16_t code) {
     return font;
 }
 
-HFONT UxFontPool::GetFont(unsigned code) {
-    UxFontPool& pool = Instance();
-    const auto key = static_cast<std::uint16_t>(code & 0xFFFF);
-    auto it = pool.fonts_.find(key);
-    if (it != pool.fonts_.end() && it->second) return it->second.Get();
+HFONT UxFontPool::GetFont(unsigned code) { return Instance().Find(static_cast<std::uint16_t>(code & 0xFFFF)); }
+
+std::size_t UxFontPool::FontCount() { return Instance().fonts_.size(); }
+
+void UxFontPool::SetMaxDerivedFontsForTesting(std::size_t count) {
+    Instance().maxDerived_ = count;
+    Instance().reportedFull_ = false;
+}
+
+HFONT UxFontPool::Find(std::uint16_t key) {
+    auto it = fonts_.find(key);
+    if (it != fonts_.end() && it->second) return it->second.Get();
     if (key == 0) {
         // The default font could not be made earlier; try again rather than keep a null.
-        base::UniqueFont font(::CreateFontIndirectW(&pool.template_));
+        base::UniqueFont font(::CreateFontIndirectW(&template_));
         if (!font) return nullptr;
         HFONT handle = font.Get();
-        pool.fonts_[0] = std::move(font);
+        fonts_[0] = std::move(font);
         return handle;
     }
-    const LOGFONTW logFont = DeriveLogFont(pool.template_, key);
+    // Codes that only choose bold, italic and underline are few; every code that changes the
+    // height (or sets the ignored bits) counts against the bound.
+    const bool derived = (key & ~0x0007u) != 0;
+    if (derived && derived_ >= maxDerived_) {
+        if (!reportedFull_) {
+            reportedFull_ = true;
+            UxReportDiagnostic(L"Font pool full: " + std::to_wstring(maxDerived_) +
+                               L" font codes with a height change; further codes get the default height.");
+        }
+        return Find(static_cast<std::uint16_t>(key & 0x0007u));
+    }
+    const LOGFONTW logFont = DeriveLogFont(template_, key);
     base::UniqueFont font(::CreateFontIndirectW(&logFont));
     if (!font) return nullptr;
     HFONT handle = font.Get();
-    pool.fonts_[key] = std::move(font);
+    fonts_[key] = std::move(font);
+    if (derived) ++derived_;
     return handle;
 }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,8 +23,19 @@ public:
     static void SetDefaultFont(const std::wstring& face, int height);
 
     // The font for a code (truncated to 16 bits); made and kept on first request. Null when the
-    // font cannot be made (a failure is not remembered).
+    // font cannot be made (a failure is not remembered). Styles and elements keep the handles, so
+    // a font is never destroyed before the pool ends; instead the pool holds at most
+    // kMaxDerivedFonts fonts with a height change, and a code asked for once it is full gets the
+    // font of its bold, italic and underline bits at the default height (those eight are always
+    // made). Skin files name font codes, so a skin folder cannot use up the process's GDI objects.
     static HFONT GetFont(unsigned code);
+
+    static constexpr std::size_t kMaxDerivedFonts = 128;
+
+    // Number of fonts the pool holds (tests).
+    static std::size_t FontCount();
+    // Another bound, counted over the fonts already made (tests; kMaxDerivedFonts restores it).
+    static void SetMaxDerivedFontsForTesting(std::size_t count);
 
     // The template every font is made from (the default font's logical font).
     static LOGFONTW GetTemplate();
@@ -42,7 +54,12 @@ private:
     std::wstring face_ = L"Tahoma";
     int height_ = -12;
     LOGFONTW template_{};
+    HFONT Find(std::uint16_t code);
+
     std::map<std::uint16_t, base::UniqueFont> fonts_;
+    std::size_t derived_ = 0;  // fonts in fonts_ whose code changes the height
+    std::size_t maxDerived_ = kMaxDerivedFonts;
+    bool reportedFull_ = false;
     // Default fonts replaced by SetDefaultFont. Styles and elements may still hold their handles,
     // so they live until the pool ends instead of dangling.
     std::vector<base::UniqueFont> retired_;

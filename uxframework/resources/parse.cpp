@@ -23,12 +23,12 @@ std::uint32_t ParseHex(std::string_view text, std::size_t maxDigits) noexcept {
     return value;
 }
 
-COLORREF ParseColor(std::string_view text) noexcept {
+std::uint32_t ParseColor(std::string_view text) noexcept {
     auto pair = [text](std::size_t start) -> std::uint32_t {
         if (start >= text.size()) return 0;
         return ParseHex(text.substr(start), 2);
     };
-    return static_cast<COLORREF>(pair(0) | (pair(2) << 8) | (pair(4) << 16));
+    return pair(0) | (pair(2) << 8) | (pair(4) << 16);
 }
 
 int ParseDecimal(std::string_view text) noexcept {

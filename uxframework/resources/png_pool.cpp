@@ -6,18 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/strings.h"
+#include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/res_loader.h"
 
 namespace gp = Gdiplus::DllExports;
 
 namespace {
-
-constexpr std::uint32_t kMaxSide = 16384;
-
-std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
 
 struct GlobalBlock {
     HGLOBAL handle = nullptr;
@@ -115,33 +110,6 @@ bool UxPngImage::Draw(HDC dc, const RECT& source, int x, int y) const {
                                       height, Gdiplus::UnitPixel, nullptr, nullptr, nullptr) == Gdiplus::Ok;
 }
 
-bool IsWellFormedPng(const std::uint8_t* data, std::size_t size) {
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!data || size < sizeof(kSignature) || std::memcmp(data, kSignature, sizeof(kSignature)) != 0) return false;
-    std::size_t pos = sizeof(kSignature);
-    bool first = true;
-    bool hasData = false;
-    while (size - pos >= 12) {
-        const std::uint32_t length = ReadBigEndian32(data + pos);
-        if (length > 0x7FFFFFFFu || length > size - pos - 12) return false;
-        const std::uint8_t* type = data + pos + 4;
-        const std::uint8_t* body = data + pos + 8;
-        if (first) {
-            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
-            const std::uint32_t width = ReadBigEndian32(body);
-            const std::uint32_t height = ReadBigEndian32(body + 4);
-            if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
-            first = false;
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            hasData = true;
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            return hasData;
-        }
-        pos += 12 + static_cast<std::size_t>(length);
-    }
-    return false;  // cut short before IEND
-}
-
 UxPngPool::UxPngPool() {
     Gdiplus::GdiplusStartupInput input;
     input.GdiplusVersion = 1;
@@ -176,13 +144,21 @@ const UxPngImage* UxPngPool::Find(unsigned id) {
 std::unique_ptr<UxPngImage> UxPngPool::Read(unsigned id) const {
     std::vector<char> bytes;
     std::unique_ptr<UxPngImage> image;
-    if (UxResLoader::LoadData(id, L"png", bytes) && !bytes.empty()) {
+    bool fromSkinFolder = false;
+    if (UxResLoader::LoadData(id, L"png", bytes, &fromSkinFolder) && !bytes.empty()) {
         image = Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1);
     } else {
         image = std::make_unique<UxPngImage>();
     }
+    if (!image->HasPicture() && fromSkinFolder) {
+        UxReportDiagnostic(
+            base::FormatW(L"Skin picture %u.png refused: damaged, or larger than %u x %u pixels or "
+                          L"%u MB decoded; the built-in one is used.",
+                          id, kMaxPictureSide, kMaxPictureSide, static_cast<unsigned>(kMaxPictureBytes >> 20)));
+    }
     if (!image->HasPicture() && !UxResLoader::GetSkinFolder().empty() && id <= 0xFFFF) {
-        // A damaged file in the skin folder gives way to the picture built into the module.
+        // A damaged or oversized file in the skin folder gives way to the picture built into the
+        // module.
         HMODULE module = UxResLoader::GetModule();
         if (HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG")) {
             HGLOBAL loaded = ::LoadResource(module, resource);
@@ -212,8 +188,7 @@ std::unique_ptr<UxPngImage> UxPngPool::Decode(const std::uint8_t* data, std::siz
     UINT width = 0, height = 0;
     if (gp::GdipGetImageType(loaded.image, &type) != Gdiplus::Ok || type != Gdiplus::ImageTypeBitmap) return image;
     if (gp::GdipGetImageWidth(loaded.image, &width) != Gdiplus::Ok ||
-        gp::GdipGetImageHeight(loaded.image, &height) != Gdiplus::Ok || width == 0 || height == 0 || width > kMaxSide ||
-        height > kMaxSide)
+        gp::GdipGetImageHeight(loaded.image, &height) != Gdiplus::Ok || !PictureSizeAllowed(width, height))
         return image;
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/gdi_guards.h"
+#include "uxframework/resources/picture_check.h"
 
 namespace Gdiplus {
 class GpBitmap;
@@ -45,10 +46,6 @@ private:
     mutable base::MemoryCanvas blendSource_;
     mutable bool blendSourceTried_ = false;
 };
-
-// Checks the PNG container before a decoder sees it: the signature, every chunk's length within
-// the data, an IHDR first with a size of at most 16384 pixels on a side, and an IEND.
-bool IsWellFormedPng(const std::uint8_t* data, std::size_t size);
 
 class UxPngPool {
 public:

@@ -5,6 +5,8 @@
 
 #include "base/handle.h"
 #include "base/strings.h"
+#include "uxframework/resources/diagnostics.h"
+#include "uxframework/resources/xml_nesting.h"
 
 namespace {
 
@@ -17,6 +19,10 @@ HMODULE& ResourceModule() {
     static HMODULE module = nullptr;
     return module;
 }
+
+thread_local bool t_builtInOnly = false;
+
+bool IsXmlType(const wchar_t* type) { return base::EqualsIgnoreAsciiCase(type, L"xml"); }
 
 }  // namespace
 
@@ -32,15 +38,44 @@ void UxResLoader::SetModule(HMODULE module) { ResourceModule() = module; }
 
 HMODULE UxResLoader::GetModule() { return ResourceModule() ? ResourceModule() : ::GetModuleHandleW(nullptr); }
 
-bool UxResLoader::LoadData(unsigned id, const wchar_t* type, std::vector<char>& bytes) {
+bool UxResLoader::LoadData(unsigned id, const wchar_t* type, std::vector<char>& bytes, bool* fromSkinFolder) {
+    if (fromSkinFolder) *fromSkinFolder = false;
     if (!type) return false;
     const std::wstring& folder = SkinFolder();
-    if (!folder.empty()) {
+    if (!folder.empty() && !t_builtInOnly) {
         const std::wstring path = base::FormatW(L"%s\\%u.%s", folder.c_str(), id, type);
-        if (LoadFile(path, bytes)) return true;
+        std::vector<char> file;
+        if (LoadFile(path, file)) {
+            if (IsXmlType(type) && !XmlNestingWithin(std::string_view(file.data(), file.size() - 1))) {
+                UxReportDiagnostic(
+                    base::FormatW(L"Skin file %u.%s refused: elements nested deeper than %d levels; "
+                                  L"the built-in one is used.",
+                                  id, type, kMaxXmlNesting));
+            } else {
+                bytes.swap(file);
+                if (fromSkinFolder) *fromSkinFolder = true;
+                return true;
+            }
+        }
     }
     return LoadResource(id, type, bytes);
 }
+
+bool UxResLoader::UseXml(unsigned id, const std::function<bool(std::string_view text)>& use) {
+    std::vector<char> data;
+    bool fromSkinFolder = false;
+    if (!LoadData(id, L"xml", data, &fromSkinFolder) || data.empty()) return false;
+    if (use(std::string_view(data.data(), data.size() - 1))) return true;
+    if (!fromSkinFolder) return false;
+    BuiltInOnlyScope builtIn;
+    if (!LoadResource(id, L"xml", data) || data.empty()) return false;
+    UxReportDiagnostic(base::FormatW(L"Skin file %u.xml could not be used; the built-in one is used.", id));
+    return use(std::string_view(data.data(), data.size() - 1));
+}
+
+UxResLoader::BuiltInOnlyScope::BuiltInOnlyScope() : previous_(t_builtInOnly) { t_builtInOnly = true; }
+
+UxResLoader::BuiltInOnlyScope::~BuiltInOnlyScope() { t_builtInOnly = previous_; }
 
 bool UxResLoader::LoadFile(const std::wstring& path, std::vector<char>& bytes) {
     base::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class UxResLoader {
@@ -22,7 +24,29 @@ public:
     // empty, else the module's resource `id` of type `type` (matched without regard to case, so
     // "xml" finds "XML"). On success `bytes` holds the data followed by one zero byte, so XML text
     // can be parsed in place: bytes.size() is the data size + 1. False when neither exists.
-    static bool LoadData(unsigned id, const wchar_t* type, std::vector<char>& bytes);
+    // An XML file of the skin folder nested deeper than kMaxXmlNesting is passed over for the
+    // resource too (with a line to the diagnostic sink): TinyXML never sees it. `fromSkinFolder`,
+    // when given, tells where the data came from.
+    static bool LoadData(unsigned id, const wchar_t* type, std::vector<char>& bytes, bool* fromSkinFolder = nullptr);
+
+    // Loads XML resource `id` (as LoadData) and hands its text to `use`. When the text came from the
+    // skin folder and `use` refuses it (it does not parse, breaks a bound, ...), the module's own
+    // resource is handed to `use` instead, with the skin folder passed over for everything loaded
+    // meanwhile (files a layout includes). False when there is no data or `use` refuses what it got
+    // last.
+    static bool UseXml(unsigned id, const std::function<bool(std::string_view text)>& use);
+
+    // While one lives on the thread, LoadData passes over the skin folder.
+    class BuiltInOnlyScope {
+    public:
+        BuiltInOnlyScope();
+        ~BuiltInOnlyScope();
+        BuiltInOnlyScope(const BuiltInOnlyScope&) = delete;
+        BuiltInOnlyScope& operator=(const BuiltInOnlyScope&) = delete;
+
+    private:
+        bool previous_;
+    };
 
     // Largest skin-folder file accepted; a larger one is passed over for the resource.
     static constexpr unsigned long long kMaxFileSize = 64ull * 1024 * 1024;

@@ -2,10 +2,12 @@
 // layouts use to refer to it.
 #pragma once
 
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "uxframework/resources/string_markers.h"
 
 class UxString {
 public:
@@ -35,11 +37,6 @@ private:
     std::unordered_map<int, std::wstring> strings_;
 };
 
-// Replaces every "%strN%" marker (N a positive decimal, ended by the next "%" after it) with text N
-// from `lookup` (nothing when it answers null). A marker whose number is not positive, or that has
-// no closing "%", ends the substitution and the rest stays as written. Text put in by a marker is
-// not searched again.
-std::wstring SubstituteStringMarkers(std::wstring text, const std::function<const wchar_t*(int)>& lookup);
-
-// The same with the string table.
-std::wstring SubstituteStringMarkers(std::wstring text);
+// The text with its "%strN%" markers replaced from the string table (SubstituteStringMarkers);
+// nothing when the result would be too long.
+std::optional<std::wstring> SubstituteTableMarkers(std::wstring_view text);

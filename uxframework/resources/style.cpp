@@ -1,53 +1,75 @@
 // Style attributes and the style table.
 #include "uxframework/resources/style.h"
 
-#include <vector>
-
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/style_attributes.h"
+#include "uxframework/resources/table_documents.h"
+#include "uxframework/resources/text_mode.h"
+#include "uxframework/resources/xml_document.h"
+
+// The flag values the style vocabulary keeps or strips are DrawTextW's own.
+static_assert(ux_text_mode::kModifyString == DT_MODIFYSTRING && ux_text_mode::kTabStop == DT_TABSTOP &&
+              ux_text_mode::kCalcRect == DT_CALCRECT && ux_text_mode::kInternal == DT_INTERNAL &&
+              ux_text_mode::kEndEllipsis == DT_END_ELLIPSIS && ux_text_mode::kNoPrefix == DT_NOPREFIX &&
+              ux_text_mode::kWordBreak == DT_WORDBREAK && ux_text_mode::kPrefixOnly == DT_PREFIXONLY &&
+              ux_text_mode::kHidePrefix == DT_HIDEPREFIX && ux_text_mode::kWordEllipsis == DT_WORD_ELLIPSIS &&
+              ux_text_mode::kNoFullWidthBreak == DT_NOFULLWIDTHCHARBREAK && ux_text_mode::kRtlReading == DT_RTLREADING);
+static_assert(kStyleArrowCursor == UxStyle::kArrowCursor && kStyleHandCursor == UxStyle::kHandCursor);
 
 int UxStyle::SetAttribute(std::string_view attribute, std::string_view value, bool /*loading*/) {
-    if (attribute == "name") {
-        name = std::string(value);
-    } else if (attribute == "skin") {
-        skinName = std::string(value);
-    } else if (attribute == "textmode") {
-        textMode = ParseHex(value);
-    } else if (attribute == "crbg") {
-        background = ParseColor(value);
-    } else if (attribute == "crbghover") {
-        hoverBackground = ParseColor(value);
-    } else if (attribute == "crtext") {
-        text = ParseColor(value);
-    } else if (attribute == "crhover") {
-        hoverText = ParseColor(value);
-    } else if (attribute == "crdisabled") {
-        disabledText = ParseColor(value);
-    } else if (attribute == "font") {
-        font = UxFontPool::GetFont(ParseHex(value));
-    } else if (attribute == "hoverfont") {
-        hoverFont = UxFontPool::GetFont(ParseHex(value));
-    } else if (attribute == "x-margin") {
-        xMargin = ParseDecimal(value);
-    } else if (attribute == "y-margin") {
-        yMargin = ParseDecimal(value);
-    } else if (attribute == "margin") {
-        xMargin = yMargin = ParseDecimal(value);
-    } else if (attribute == "spacing") {
-        spacing = ParseDecimal(value);
-    } else if (attribute == "linespacing") {
-        lineSpacing = ParseDecimal(value);
-    } else if (attribute == "cursor") {
-        if (value == "hand") {
-            cursor = kHandCursor;
-        } else if (value == "arrow") {
-            cursor = kArrowCursor;
-        } else {
-            return E_FAIL;
-        }
-    } else {
-        return E_FAIL;
+    const std::optional<UxStyleAttribute> read = ReadStyleAttribute(attribute, value);
+    if (!read) return E_FAIL;
+    switch (read->field) {
+        case UxStyleField::kName:
+            name = std::string(value);
+            break;
+        case UxStyleField::kSkin:
+            skinName = std::string(value);
+            break;
+        case UxStyleField::kTextMode:
+            textMode = read->number;
+            break;
+        case UxStyleField::kBackground:
+            background = read->number;
+            break;
+        case UxStyleField::kHoverBackground:
+            hoverBackground = read->number;
+            break;
+        case UxStyleField::kText:
+            text = read->number;
+            break;
+        case UxStyleField::kHoverText:
+            hoverText = read->number;
+            break;
+        case UxStyleField::kDisabledText:
+            disabledText = read->number;
+            break;
+        case UxStyleField::kFont:
+            font = UxFontPool::GetFont(read->number);
+            break;
+        case UxStyleField::kHoverFont:
+            hoverFont = UxFontPool::GetFont(read->number);
+            break;
+        case UxStyleField::kXMargin:
+            xMargin = read->pixels;
+            break;
+        case UxStyleField::kYMargin:
+            yMargin = read->pixels;
+            break;
+        case UxStyleField::kMargin:
+            xMargin = yMargin = read->pixels;
+            break;
+        case UxStyleField::kSpacing:
+            spacing = read->pixels;
+            break;
+        case UxStyleField::kLineSpacing:
+            lineSpacing = read->pixels;
+            break;
+        case UxStyleField::kCursor:
+            cursor = static_cast<int>(read->number);
+            break;
     }
     return S_OK;
 }
@@ -58,9 +80,7 @@ UxStylePool& UxStylePool::Instance() {
 }
 
 bool UxStylePool::Load(unsigned id) {
-    std::vector<char> data;
-    if (!UxResLoader::LoadData(id, L"xml", data)) return false;
-    return LoadFromXml(std::string_view(data.data(), data.size() - 1));
+    return UxResLoader::UseXml(id, [](std::string_view text) { return LoadFromXml(text); });
 }
 
 bool UxStylePool::LoadFromXml(std::string_view xml) {
@@ -69,20 +89,10 @@ bool UxStylePool::LoadFromXml(std::string_view xml) {
     styles.emplace(std::string(), UxStyle());
 
     TiXmlDocument document;
-    const std::string text(xml);
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) return false;
-    const TiXmlElement* root = document.RootElement();
-    if (!root || std::string_view(root->Value()) != "style") return true;
-
-    for (const TiXmlElement* item = root->FirstChildElement(); item; item = item->NextSiblingElement()) {
-        if (std::string_view(item->Value()) != "class") continue;
-        const char* name = item->Attribute("name");
-        if (!name) continue;
-        // A class named twice accumulates: the later definition overrides only what it repeats.
-        UxStyle& style = styles[name];
-        style.Load(*item);
-    }
+    if (!ParseXml(document, xml)) return false;
+    // A class named twice accumulates: the later definition overrides only what it repeats.
+    ReadStyleClasses(document.RootElement(),
+                     [&styles](const char* name, const TiXmlElement& element) { styles[name].Load(element); });
     return true;
 }
 

@@ -1,16 +1,32 @@
 // The skin base, the factory, and the two kinds without pictures (drawn button, gradation).
 #include "uxframework/skins/skin.h"
 
+#include <atomic>
+
 #include "base/gdi_guards.h"
 #include "base/handle.h"
+#include "base/system_library.h"
 #include "uxframework/skins/skin_geometry.h"
+#include "uxframework/skins/skin_values.h"
 #include "uxframework/resources/parse.h"
 
 namespace {
 
-const wchar_t* g_gradientLibrary = nullptr;
-
 using GradientFillFunction = BOOL(WINAPI*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
+
+std::atomic<bool> g_gradientMissingForTesting{false};
+
+// GradientFill, looked up once in the system folder's msimg32.dll (never a file of that name
+// elsewhere); the library stays loaded for the process. Null on a system without it.
+GradientFillFunction GradientFillEntry() {
+    static const GradientFillFunction entry = []() -> GradientFillFunction {
+        HMODULE library = base::LoadSystemLibrary(L"msimg32.dll");
+        if (!library) return nullptr;
+        const FARPROC address = ::GetProcAddress(library, "GradientFill");
+        return address ? reinterpret_cast<GradientFillFunction>(reinterpret_cast<void (*)()>(address)) : nullptr;
+    }();
+    return g_gradientMissingForTesting ? nullptr : entry;
+}
 
 TRIVERTEX Vertex(LONG x, LONG y, COLORREF color) {
     TRIVERTEX vertex{};
@@ -47,7 +63,7 @@ SIZE CUxSkinBase::GetSkinSize() const { return SIZE{0, 0}; }
 bool CUxSkinBase::IgnoreState() const { return true; }
 
 std::unique_ptr<CUxSkinBase> CreateSkin(std::string_view kind) {
-    // Asked in this order; each kind answers only for its own tag.
+    // Asked in this order (skin_values::kSkinKinds); each kind answers only for its own tag.
     if (kind == "imglst") return std::make_unique<CUxImageSkin>();
     if (kind == "imgframe") return std::make_unique<CUxSkinImgFrame>();
     if (kind == "button") return std::make_unique<CUxSkinButton>();
@@ -59,18 +75,15 @@ std::unique_ptr<CUxSkinBase> CreateSkin(std::string_view kind) {
 
 bool FillGradient(HDC dc, const RECT& rect, COLORREF from, COLORREF to, bool vertical) {
     if (IsEmpty(rect)) return false;
-    // Looked up on each use, so a system without msimg32 still draws everything else.
-    base::UniqueModule library(::LoadLibraryW(g_gradientLibrary ? g_gradientLibrary : L"msimg32.dll"));
-    if (!library) return false;
-    const FARPROC address = ::GetProcAddress(library.Get(), "GradientFill");
-    if (!address) return false;
-    const auto gradientFill = reinterpret_cast<GradientFillFunction>(reinterpret_cast<void (*)()>(address));
+    // A system without msimg32 still draws everything else.
+    const GradientFillFunction gradientFill = GradientFillEntry();
+    if (!gradientFill) return false;
     TRIVERTEX vertices[2] = {Vertex(rect.left, rect.top, from), Vertex(rect.right, rect.bottom, to)};
     GRADIENT_RECT mesh{0, 1};
     return gradientFill(dc, vertices, 2, &mesh, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H) != FALSE;
 }
 
-void SetGradientLibraryForTesting(const wchar_t* library) { g_gradientLibrary = library; }
+void SetGradientMissingForTesting(bool missing) { g_gradientMissingForTesting = missing; }
 
 // ---- "button" ----
 
@@ -110,13 +123,9 @@ void CUxSkinButton::Draw(HDC dc, const RECT& rect, int state) {
 int CUxSkinGradation::SetAttribute(std::string_view name, std::string_view value, bool) {
     if (ReadColor(name, value, "from", from_) || ReadColor(name, value, "to", to_)) return S_OK;
     if (name == "direction") {
-        if (value == "horz") {
-            vertical_ = false;
-        } else if (value == "vert") {
-            vertical_ = true;
-        } else {
-            return E_FAIL;
-        }
+        const std::optional<bool> vertical = skin_values::GradationIsVertical(value);
+        if (!vertical) return E_FAIL;
+        vertical_ = *vertical;
         return S_OK;
     }
     if (name == "size") {

@@ -182,9 +182,9 @@ private:
     const UxPngImage* image_ = nullptr;
 };
 
-// Fills a rectangle with a two-colour gradient through msimg32's GradientFill, looked up by name on
-// each use. False (and nothing drawn) when the library or the function is missing.
+// Fills a rectangle with a two-colour gradient through GradientFill of the system folder's
+// msimg32.dll, looked up once. False (and nothing drawn) when the library or the function is missing.
 bool FillGradient(HDC dc, const RECT& rect, COLORREF from, COLORREF to, bool vertical);
 
-// For tests: the library FillGradient loads (null restores "msimg32.dll").
-void SetGradientLibraryForTesting(const wchar_t* library);
+// For tests: FillGradient behaves as on a system without GradientFill while `missing` is set.
+void SetGradientMissingForTesting(bool missing);

@@ -6,6 +6,7 @@
 #include "base/gdi_guards.h"
 #include "base/handle.h"
 #include "uxframework/skins/skin_geometry.h"
+#include "uxframework/skins/skin_values.h"
 #include "uxframework/resources/bmp_pool.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/skins/skin.h"
@@ -192,15 +193,9 @@ int UxImageList::SetAttribute(std::string_view name, std::string_view value) {
         return S_OK;
     }
     if (name == "mode") {
-        if (value == "none") {
-            mode_ = kModeNone;
-        } else if (value == "mask") {
-            mode_ = kModeMask;
-        } else if (value == "alpha") {
-            mode_ = kModeAlpha;
-        } else {
-            return E_FAIL;
-        }
+        const std::optional<int> mode = skin_values::ImageListModeFromName(value);
+        if (!mode) return E_FAIL;
+        mode_ = static_cast<Mode>(*mode);
         return S_OK;
     }
     if (name == "maskcolor") {
@@ -278,7 +273,7 @@ int CUxSkinImgFrame::SetAttribute(std::string_view name, std::string_view value,
     } else if (name == "crbg") {
         center_ = ParseColor(value);
     } else if (name == "part") {
-        const std::optional<unsigned> parts = skin_geometry::FramePartsFromName(value);
+        const std::optional<unsigned> parts = skin_values::FramePartsFromName(value);
         if (!parts) return E_FAIL;
         parts_ = *parts;
     } else {

@@ -37,18 +37,6 @@ int SubImageOffset(int subWidth, int index) {
     return Saturate(static_cast<long long>(index) * subWidth);
 }
 
-std::optional<unsigned> FramePartsFromName(std::string_view name) {
-    static const struct {
-        const char* name;
-        unsigned flags;
-    } kNames[] = {{"all", 0x2F},  {"top", 0x2B},    {"middle", 0x2A}, {"bottom", 0x2E},
-                  {"left", 0x0F}, {"center", 0x07}, {"right", 0x27}};
-    for (const auto& entry : kNames) {
-        if (name == entry.name) return entry.flags;
-    }
-    return std::nullopt;
-}
-
 FrameLayout SplitFrame(SIZE bitmap, int left, int top, unsigned parts, const RECT& target) {
     FrameLayout layout{target, {}};
     if (bitmap.cx <= 0 || bitmap.cy <= 0) return layout;

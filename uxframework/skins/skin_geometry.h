@@ -37,9 +37,6 @@ enum FramePart : unsigned {
 };
 constexpr unsigned kFrameAll = 0x2F;
 
-// Flags for a `part` value ("all", "top", "middle", "bottom", "left", "center", "right").
-std::optional<unsigned> FramePartsFromName(std::string_view name);
-
 struct FrameLayout {
     RECT inner;               // what is left between the bands (may be empty)
     std::vector<Blit> parts;  // corners first (top-left, top-right, bottom-left, bottom-right), then

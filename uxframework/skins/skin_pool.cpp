@@ -1,10 +1,10 @@
 // The skin table: skins made by kind from the skin XML.
 #include "uxframework/skins/skin_pool.h"
 
-#include <vector>
-
 #include "tinyxml.h"
 #include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/table_documents.h"
+#include "uxframework/resources/xml_document.h"
 #include "uxframework/skins/skin.h"
 
 UxSkinPool::UxSkinPool() = default;
@@ -16,9 +16,7 @@ UxSkinPool& UxSkinPool::Instance() {
 }
 
 bool UxSkinPool::Load(unsigned id) {
-    std::vector<char> data;
-    if (!UxResLoader::LoadData(id, L"xml", data)) return false;
-    return LoadFromXml(std::string_view(data.data(), data.size() - 1));
+    return UxResLoader::UseXml(id, [](std::string_view text) { return LoadFromXml(text); });
 }
 
 bool UxSkinPool::LoadFromXml(std::string_view xml) {
@@ -26,20 +24,13 @@ bool UxSkinPool::LoadFromXml(std::string_view xml) {
     skins.clear();
 
     TiXmlDocument document;
-    const std::string text(xml);
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) return false;
-    const TiXmlElement* root = document.RootElement();
-    if (!root || std::string_view(root->Value()) != "skins") return true;
-
-    for (const TiXmlElement* item = root->FirstChildElement(); item; item = item->NextSiblingElement()) {
-        const char* name = item->Attribute("name");
-        if (!name) continue;
-        std::unique_ptr<CUxSkinBase> skin = CreateSkin(item->Value());
-        if (!skin) continue;
-        skin->Load(*item);
+    if (!ParseXml(document, xml)) return false;
+    ReadSkinEntries(document.RootElement(), [&skins](const char* name, const TiXmlElement& element) {
+        std::unique_ptr<CUxSkinBase> skin = CreateSkin(element.Value());
+        if (!skin) return;
+        skin->Load(element);
         skins[name] = std::move(skin);
-    }
+    });
     return true;
 }
 

@@ -99,6 +99,29 @@ TEST_F(InstallFolder, SamePathAskedTwiceCallsTheProviderOnce) {
     EXPECT_EQ(4, Calls("QueryCount")) << "an unknown path is asked again";
 }
 
+// Provider answers are kept while a running process has the path, and their number is bounded.
+TEST_F(InstallFolder, AnswersOfEndedProcessesAreDroppedAndTheCacheIsBounded) {
+    CAppContext context(folder_.Path());
+    ASSERT_TRUE(context.HasFileInfoProvider());
+    FileInfoRecord record;
+    ASSERT_EQ(0, context.GetFileInfo(L"C:\\run\\level1-running.exe", record));
+    ASSERT_EQ(0, context.GetFileInfo(L"C:\\run\\level2-ended.exe", record));
+    EXPECT_EQ(2u, context.FileInfoCount());
+    context.DropUnusedFileData({L"C:\\run\\level1-running.exe"});
+    EXPECT_EQ(1u, context.FileInfoCount());
+    const long queries = Calls("QueryCount");
+    ASSERT_EQ(0, context.GetFileInfo(L"C:\\run\\level1-running.exe", record));
+    EXPECT_EQ(queries, Calls("QueryCount")) << "a running program's answer is kept";
+    ASSERT_EQ(0, context.GetFileInfo(L"C:\\run\\level2-ended.exe", record));
+    EXPECT_EQ(queries + 1, Calls("QueryCount")) << "an ended program's answer was dropped";
+
+    for (size_t i = context.FileInfoCount(); i < CAppContext::kMaxFileInfoEntries + 3; ++i) {
+        ASSERT_EQ(0, context.GetFileInfo(base::FormatW(L"C:\\t\\%u\\level3.exe", static_cast<unsigned>(i)), record));
+    }
+    EXPECT_EQ(CAppContext::kMaxFileInfoEntries, context.FileInfoCount());
+    EXPECT_EQ(3, record.level) << "an answer beyond the bound is still given";
+}
+
 TEST_F(InstallFolder, DefaultIconComesFromTheInstallFolder) {
     {
         CAppContext context(folder_.Path());
@@ -137,6 +160,39 @@ TEST_F(InstallFolder, EmptyInstallFolderNeverLoadsALibraryFromTheSearchPath) {
     ::SetCurrentDirectoryW(previous);
 }
 
+// The provider library of an expandable install folder loads from the expanded folder; a relative
+// folder loads nothing, even when the current folder holds a library of that name.
+TEST_F(InstallFolder, ProviderComesOnlyFromAFullyQualifiedFolder) {
+    static std::atomic<int> counter{0};
+    const std::wstring key = base::FormatW(L"Software\\QmoTestExpand-%lu-%d", ::GetCurrentProcessId(), counter++);
+    base::UniqueRegKey created;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                               created.Put(), nullptr));
+    const std::wstring variable = base::FormatW(L"QMO_TEST_INSTALL_%lu", ::GetCurrentProcessId());
+    ASSERT_TRUE(::SetEnvironmentVariableW(variable.c_str(), folder_.Path().c_str()));
+    const std::wstring text = L"%" + variable + L"%";
+    ::RegSetValueExW(created.Get(), L"Install Path", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    {
+        CAppContext context(CAppContext::ReadInstallPath(HKEY_CURRENT_USER, key.c_str(), L"Install Path"));
+        EXPECT_EQ(folder_.Path(), context.InstallPath());
+        EXPECT_TRUE(context.HasFileInfoProvider());
+    }
+    ::SetEnvironmentVariableW(variable.c_str(), nullptr);
+    created.Reset();
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+
+    wchar_t previous[MAX_PATH + 1] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder_.Path().c_str()));
+    for (const wchar_t* relative : {L".", L"..\\", L"sub"}) {
+        CProcessLibLoader loader(relative);
+        EXPECT_FALSE(loader.IsLoaded()) << relative;
+        EXPECT_EQ(nullptr, loader.CreateProvider());
+    }
+    ::SetCurrentDirectoryW(previous);
+}
+
 TEST(AppContext, InstallFolderFromTheRegistryOrTheProgramFolder) {
     static std::atomic<int> counter{0};
     const std::wstring key = base::FormatW(L"Software\\QmoTest-%lu-%d", ::GetCurrentProcessId(), counter++);
@@ -161,6 +217,25 @@ TEST(AppContext, InstallFolderFromTheRegistryOrTheProgramFolder) {
     EXPECT_EQ(programFolder, CAppContext::ReadInstallPath(HKEY_CURRENT_USER, key.c_str(), L"Missing"));
     EXPECT_EQ(programFolder,
               CAppContext::ReadInstallPath(HKEY_CURRENT_USER, L"Software\\QmoTest-none", L"Install Path"));
+
+    // An expandable value is expanded; a folder that depends on the current drive or folder is
+    // not taken, expanded or not.
+    const std::wstring variable = base::FormatW(L"QMO_TEST_SUITE_%lu", ::GetCurrentProcessId());
+    ASSERT_TRUE(::SetEnvironmentVariableW(variable.c_str(), L"E:\\Vendor"));
+    setText(L"Expandable", REG_EXPAND_SZ, L"%" + variable + L"%\\Suite", sizeof(wchar_t));
+    setText(L"Unknown variable", REG_EXPAND_SZ, L"%QMO_NO_SUCH_VARIABLE%\\Suite", sizeof(wchar_t));
+    setText(L"Expands to relative", REG_EXPAND_SZ, L"Suite%" + variable + L"%", sizeof(wchar_t));
+    setText(L"Relative", REG_SZ, L"Suite\\Bin", sizeof(wchar_t));
+    setText(L"Drive relative", REG_SZ, L"D:Suite", sizeof(wchar_t));
+    setText(L"Root relative", REG_SZ, L"\\Suite", sizeof(wchar_t));
+    setText(L"Share", REG_SZ, L"\\\\server\\share\\Suite", sizeof(wchar_t));
+    EXPECT_EQ(L"E:\\Vendor\\Suite", CAppContext::ReadInstallPath(HKEY_CURRENT_USER, key.c_str(), L"Expandable"));
+    EXPECT_EQ(L"\\\\server\\share\\Suite", CAppContext::ReadInstallPath(HKEY_CURRENT_USER, key.c_str(), L"Share"));
+    for (const wchar_t* name :
+         {L"Unknown variable", L"Expands to relative", L"Relative", L"Drive relative", L"Root relative"}) {
+        EXPECT_EQ(programFolder, CAppContext::ReadInstallPath(HKEY_CURRENT_USER, key.c_str(), name)) << name;
+    }
+    ::SetEnvironmentVariableW(variable.c_str(), nullptr);
     created.Reset();
     ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
 }

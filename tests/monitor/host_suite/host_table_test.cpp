@@ -5,7 +5,9 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <new>
 
+#include "base/handle32.h"
 #include "base/module_path.h"
 #include "base/strings.h"
 #include "common/process_runner.h"
@@ -25,7 +27,6 @@ std::wstring UniqueName(const wchar_t* kind) {
     return base::FormatW(L"Global\\qmo-test-%s-%lu-%d", kind, ::GetCurrentProcessId(), counter++);
 }
 
-
 using Records = std::map<int32_t, std::unique_ptr<CProcessPerfRecord>>;
 
 Records MakeRecords(std::initializer_list<int32_t> ids) {
@@ -39,9 +40,9 @@ Records MakeRecords(std::initializer_list<int32_t> ids) {
 
 struct LockCase {
     const char* what;
-    LONG spin, readers, writerWaiting;
+    int32_t spin, readers, writerWaiting;
     bool acquires;
-    LONG readersAfter;
+    int32_t readersAfter;
 };
 
 TEST(SharedSpinRwLock, OneAttemptFollowsTheProtocol) {
@@ -192,6 +193,64 @@ TEST_F(ProcessTableView, DamagedTablesNeverLeadOutsideTheView) {
     }
 }
 
+// A byte buffer whose allocation fails, as a copy of a large table may when memory is short.
+template <class T>
+struct FailingAllocator {
+    using value_type = T;
+    FailingAllocator() = default;
+    template <class U>
+    FailingAllocator(const FailingAllocator<U>&) {}
+    T* allocate(size_t) { throw std::bad_alloc(); }
+    void deallocate(T*, size_t) {}
+    bool operator==(const FailingAllocator&) const { return true; }
+    bool operator!=(const FailingAllocator&) const { return false; }
+};
+
+// A copy that throws while the reader holds the table must still let go of it: a hold left counted
+// would block the host's writer for good.
+TEST_F(ProcessTableView, ACopyThatThrowsLetsGoOfTheLock) {
+    Publish(3);
+    Lock().readerCount = 2;  // two other readers hold it
+    std::vector<unsigned char, FailingAllocator<unsigned char>> copy;
+    size_t count = 99;
+    EXPECT_THROW(CopyHostTableItems(table_.View(), kHostProcessTableShape, 100, copy, count), std::bad_alloc);
+    EXPECT_EQ(2, Lock().readerCount) << "our hold was dropped";
+    EXPECT_EQ(0, Lock().spin);
+    EXPECT_EQ(0u, count);
+    // Without the lock (a read-only view) the failed copy claims no items either.
+    count = 99;
+    EXPECT_THROW(CopyHostTableItems(table_.View(/*writable=*/false), kHostProcessTableShape, 100, copy, count),
+                 std::bad_alloc);
+    EXPECT_EQ(0u, count) << "no item was copied";
+    // The next reader gets the table as usual.
+    EXPECT_EQ(HostTableStatus::Read, ReadProcessTable(table_.View(), 100, items_));
+    EXPECT_EQ(3u, items_.size());
+    EXPECT_EQ(2, Lock().readerCount);
+}
+
+// However large the view and whatever count and capacity the table claims, one read copies at most
+// the fixed maximum of items.
+TEST(HostTableView, CopiesAreCapped) {
+    const uint32_t usageCapacity = static_cast<uint32_t>(layout::kMaxUsageEntries) + 1000;
+    SharedTable usage;
+    ASSERT_TRUE(usage.Create(L"", test_host::UsageMappingSize(usageCapacity)));
+    for (uint32_t i = 0; i < usageCapacity; i += 997) usage.WriteUsageEntry(i, i, i);
+    usage.WriteUsageHeader(usageCapacity, usageCapacity);
+    std::vector<WindowUsageEntry> entries;
+    ASSERT_EQ(HostTableStatus::Read, ReadWindowUsageTable(usage.View(), 100, entries));
+    EXPECT_EQ(layout::kMaxUsageEntries, entries.size());
+    EXPECT_EQ(997u, entries[997].window);
+    EXPECT_EQ(0, usage.LockAt(test_host::kTableOffset).readerCount);
+
+    const uint32_t processCapacity = static_cast<uint32_t>(layout::kMaxProcessItems) + 10;
+    SharedTable processes;
+    ASSERT_TRUE(processes.Create(L"", test_host::ProcessMappingSize(processCapacity)));
+    processes.WriteProcessHeader(0xFFFFFFFFu, 0xFFFFFFFFu);
+    std::vector<HostProcessItem> items;
+    ASSERT_EQ(HostTableStatus::Read, ReadProcessTable(processes.View(), 100, items));
+    EXPECT_EQ(layout::kMaxProcessItems, items.size()) << "empty paths are valid items";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The window usage table.
 
@@ -205,8 +264,12 @@ TEST(WindowUsageTableView, CopiesEntriesUpToCapacityAndWidensHandlesLikeThePlatf
     EXPECT_EQ(0x00010001u, entries[0].window);
     EXPECT_EQ(1799u, entries[0].unusedSeconds);
     EXPECT_EQ(1800u, entries[1].unusedSeconds);
-    EXPECT_EQ(reinterpret_cast<HWND>(static_cast<intptr_t>(0x00010002)), entries[1].Window());
-    EXPECT_EQ(reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(0xFFFF0003u))), entries[2].Window());
+    EXPECT_EQ(0x00010002u, entries[1].window);
+    EXPECT_EQ(0xFFFF0003u, entries[2].window);
+    EXPECT_EQ(reinterpret_cast<HWND>(static_cast<intptr_t>(0x00010002)),
+              base::HandleFromLow32<HWND>(entries[1].window));
+    EXPECT_EQ(reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(0xFFFF0003u))),
+              base::HandleFromLow32<HWND>(entries[2].window));
 
     table.WriteUsageHeader(50, 2);
     ASSERT_EQ(HostTableStatus::Read, ReadWindowUsageTable(table.View(), 100, entries));

@@ -172,11 +172,12 @@ TEST(WmiProperties, PresentEmptyAndMissingValues) {
 // Answers queries from a fixed table of rows and counts them.
 class FakeQuery : public IProcessQuery {
 public:
-    bool Run(const std::wstring& wql, std::vector<ProcessQueryRow>& out) override {
+    bool Run(const std::wstring& wql, std::vector<ProcessQueryRow>& out, uint32_t timeoutMs) override {
         ++runs;
         {
             std::lock_guard<std::mutex> hold(queriesLock);
             queries.push_back(wql);
+            timeouts.push_back(timeoutMs);
         }
         if (wql == kProcessQueryAll) {
             out = all;
@@ -193,6 +194,7 @@ public:
     std::atomic<int> runs{0};
     std::mutex queriesLock;  // the scan worker and the interface thread both ask
     std::vector<std::wstring> queries;
+    std::vector<uint32_t> timeouts;
 };
 
 ProcessQueryRow Row(std::optional<uint32_t> id, bool read, std::optional<std::wstring> path) {
@@ -290,27 +292,48 @@ TEST(ProcessPathCache, ScanOnAWorkerWhileTheInterfaceThreadAsks) {
     EXPECT_EQ(200u, cache.LastScanCount());
 }
 
-// The machine's own WMI. Under Wine it lists only the prefix's processes and answers
-// "ExecutablePath" with WBEM_E_NOT_FOUND; on Windows it names this program.
+bool RunningUnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The machine's own WMI, with each platform's known answer: Wine lists only the prefix's processes
+// and answers "ExecutablePath" with WBEM_E_NOT_FOUND, so nothing is ever stored; Windows names this
+// program.
 TEST(ProcessPathCache, RealWmiListsThisProcess) {
+    const bool wine = RunningUnderWine();
+    const DWORD self = ::GetCurrentProcessId();
     CWmiProcessQuery query;
     std::vector<ProcessQueryRow> rows;
-    ASSERT_TRUE(query.Run(ProcessQueryById(::GetCurrentProcessId()), rows));
+    ASSERT_TRUE(query.Run(ProcessQueryById(self), rows, kProcessScanTimeoutMs));
     ASSERT_EQ(1u, rows.size());
-    EXPECT_EQ(std::optional<uint32_t>(::GetCurrentProcessId()), rows[0].processId);
-    if (rows[0].path) {
+    EXPECT_EQ(std::optional<uint32_t>(self), rows[0].processId);
+    if (wine) {
+        EXPECT_FALSE(rows[0].pathRead);
+        EXPECT_FALSE(rows[0].path.has_value());
+    } else {
+        EXPECT_TRUE(rows[0].pathRead);
+        ASSERT_TRUE(rows[0].path.has_value());
         EXPECT_TRUE(base::EqualsIgnoreAsciiCase(base::ModuleFileName(), *rows[0].path));
     }
 
     CProcessPathCache cache;
-    const std::wstring byId = cache.GetPathById(::GetCurrentProcessId());
-    if (!byId.empty()) {
+    const std::wstring byId = cache.GetPathById(self);
+    std::wstring path;
+    if (wine) {
+        EXPECT_EQ(L"", byId);
+        EXPECT_FALSE(cache.Lookup(self, path)) << "an empty answer is not stored";
+    } else {
         EXPECT_TRUE(base::EqualsIgnoreAsciiCase(base::ModuleFileName(), byId));
     }
     const size_t scanned = cache.ScanAll();
     EXPECT_EQ(scanned, cache.LastScanCount());
-    std::wstring path;
-    if (cache.Lookup(::GetCurrentProcessId(), path) && !path.empty()) {
+    if (wine) {
+        EXPECT_EQ(0u, scanned) << "no path is readable, so no process is stored";
+        EXPECT_FALSE(cache.Lookup(self, path));
+    } else {
+        EXPECT_GT(scanned, 0u);
+        ASSERT_TRUE(cache.Lookup(self, path));
         EXPECT_TRUE(base::EqualsIgnoreAsciiCase(base::ModuleFileName(), path));
     }
     // A COM apartment of the other kind on this thread: the query gives up instead of failing later.
@@ -318,10 +341,190 @@ TEST(ProcessPathCache, RealWmiListsThisProcess) {
         ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         CWmiProcessQuery other;
         std::vector<ProcessQueryRow> none;
-        EXPECT_FALSE(other.Run(kProcessQueryAll, none));
+        EXPECT_FALSE(other.Run(kProcessQueryAll, none, kProcessScanTimeoutMs));
         EXPECT_TRUE(none.empty());
         ::CoUninitialize();
     }).join();
+}
+
+// Both queries are bounded: a single process's (on the interface thread) by a second, the scan (on
+// its worker) by half a minute.
+TEST(ProcessPathCache, EveryQueryIsBounded) {
+    auto owned = MakeFakeQuery();
+    FakeQuery& query = *owned;
+    CProcessPathCache cache(std::move(owned));
+    cache.GetPathById(100);
+    cache.ScanAll();
+    ASSERT_EQ(2u, query.timeouts.size());
+    EXPECT_EQ(kSingleProcessQueryTimeoutMs, query.timeouts[0]);
+    EXPECT_EQ(kProcessScanTimeoutMs, query.timeouts[1]);
+    EXPECT_LE(kSingleProcessQueryTimeoutMs, 1000u);
+}
+
+// One Win32_Process object with a process id and a path.
+class FakeProcessObject final : public IWbemClassObject {
+public:
+    FakeProcessObject(uint32_t id, const wchar_t* path) : id_(id), path_(path) {}
+    virtual ~FakeProcessObject() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Get(LPCWSTR name, LONG, VARIANT* value, CIMTYPE*, LONG*) override {
+        ::VariantInit(value);
+        if (std::wstring(name) == L"ProcessId") {
+            value->vt = VT_I4;
+            value->lVal = static_cast<LONG>(id_);
+            return S_OK;
+        }
+        if (std::wstring(name) == L"ExecutablePath") {
+            value->vt = VT_BSTR;
+            value->bstrVal = ::SysAllocString(path_);
+            return S_OK;
+        }
+        return static_cast<HRESULT>(WBEM_E_NOT_FOUND);
+    }
+    HRESULT STDMETHODCALLTYPE GetQualifierSet(IWbemQualifierSet**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Put(LPCWSTR, LONG, VARIANT*, CIMTYPE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Delete(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetNames(LPCWSTR, LONG, VARIANT*, SAFEARRAY**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BeginEnumeration(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Next(LONG, BSTR*, VARIANT*, CIMTYPE*, LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndEnumeration() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetPropertyQualifierSet(LPCWSTR, IWbemQualifierSet**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clone(IWbemClassObject**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetObjectText(LONG, BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SpawnDerivedClass(LONG, IWbemClassObject**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SpawnInstance(LONG, IWbemClassObject**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CompareTo(LONG, IWbemClassObject*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetPropertyOrigin(LPCWSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InheritsFrom(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMethod(LPCWSTR, LONG, IWbemClassObject**, IWbemClassObject**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE PutMethod(LPCWSTR, LONG, IWbemClassObject*, IWbemClassObject*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DeleteMethod(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BeginMethodEnumeration(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NextMethod(LONG, BSTR*, IWbemClassObject**, IWbemClassObject**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE EndMethodEnumeration() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMethodQualifierSet(LPCWSTR, IWbemQualifierSet**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMethodOrigin(LPCWSTR, BSTR*) override { return E_NOTIMPL; }
+
+private:
+    ULONG references_ = 1;
+    uint32_t id_;
+    const wchar_t* path_;
+};
+
+// A semi-synchronous enumeration whose objects each take a given time on a clock of the test's own;
+// it never answers "no more" by itself, like a service that keeps the caller waiting. Every time-out
+// it is handed is kept.
+uint64_t g_fakeNow = 0;
+
+class SlowEnumeration : public IEnumWbemClassObject {
+public:
+    explicit SlowEnumeration(uint64_t millisecondsPerObject) : perObject_(millisecondsPerObject) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Reset() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Next(LONG timeout, ULONG count, IWbemClassObject** objects, ULONG* returned) override {
+        timeouts.push_back(timeout);
+        *returned = 0;
+        objects[0] = nullptr;
+        if (count != 1 || timeout == static_cast<LONG>(WBEM_INFINITE) || timeout < 0) return E_UNEXPECTED;
+        if (static_cast<uint64_t>(timeout) < perObject_) {
+            g_fakeNow += static_cast<uint64_t>(timeout);
+            return static_cast<HRESULT>(WBEM_S_TIMEDOUT);
+        }
+        g_fakeNow += perObject_;
+        ++handedOut;
+        objects[0] = new FakeProcessObject(1000 + handedOut * 4, L"C:\\app\\p.exe");
+        *returned = 1;
+        return static_cast<HRESULT>(WBEM_S_NO_ERROR);
+    }
+    HRESULT STDMETHODCALLTYPE NextAsync(ULONG, IWbemObjectSink*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumWbemClassObject**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Skip(LONG, ULONG) override { return E_NOTIMPL; }
+
+    std::vector<LONG> timeouts;
+    uint32_t handedOut = 0;
+
+private:
+    uint64_t perObject_;
+};
+
+TEST(ProcessQueryRows, EachObjectWaitsOnlyForWhatIsLeftOfTheBound) {
+    struct Case {
+        const char* what;
+        uint64_t perObject;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"objects come quickly but never end", 30, 33},  // 33 × 30 ms in a second, the 34th cannot come
+        {"one object takes the whole bound", 1000, 1},
+        {"each object takes a third", 333, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_fakeNow = 5000;
+        SlowEnumeration objects(c.perObject);
+        std::vector<ProcessQueryRow> rows;
+        EXPECT_FALSE(ReadProcessQueryRows(&objects, 1000, rows, [] { return g_fakeNow; }));
+        EXPECT_EQ(c.rows, rows.size());
+        ASSERT_FALSE(objects.timeouts.empty());
+        LONG last = 1001;
+        for (LONG timeout : objects.timeouts) {
+            EXPECT_GT(timeout, 0);
+            EXPECT_LE(timeout, 1000) << "never WBEM_INFINITE, never more than the bound";
+            EXPECT_LT(timeout, last) << "what is left only shrinks";
+            last = timeout;
+        }
+        EXPECT_LE(g_fakeNow - 5000, 1000u);
+        if (!rows.empty()) {
+            EXPECT_EQ(std::optional<uint32_t>(1004), rows[0].processId);
+            EXPECT_EQ(std::optional<std::wstring>(L"C:\\app\\p.exe"), rows[0].path);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Caches of ended processes.
+
+TEST(ProcessPathCache, PathsOfEndedProcessesAreDroppedAndTheMapIsBounded) {
+    auto owned = std::make_unique<FakeQuery>();
+    for (uint32_t id = 1; id <= 10; ++id) owned->all.push_back(Row(id * 4, true, base::FormatW(L"C:\\t\\p%u.exe", id)));
+    FakeQuery& query = *owned;
+    CProcessPathCache cache(std::move(owned));
+    EXPECT_EQ(10u, cache.ScanAll());
+    cache.DropEndedProcesses([](uint32_t id) { return id <= 16; });
+    EXPECT_EQ(4u, cache.Size());
+    std::wstring path;
+    EXPECT_TRUE(cache.Lookup(16, path));
+    EXPECT_FALSE(cache.Lookup(20, path)) << "an ended process's id must not keep its old path";
+
+    // A full map answers but keeps nothing more.
+    query.all.clear();
+    for (uint32_t id = 1; id <= CProcessPathCache::kMaxEntries + 5; ++id)
+        query.all.push_back(Row(id * 4, true, L"C:\\x.exe"));
+    EXPECT_EQ(CProcessPathCache::kMaxEntries, cache.ScanAll());
+    EXPECT_EQ(CProcessPathCache::kMaxEntries, cache.Size());
+    const uint32_t beyond = (CProcessPathCache::kMaxEntries + 3) * 4;
+    EXPECT_EQ(L"C:\\x.exe", cache.GetPathById(beyond));
+    EXPECT_FALSE(cache.Lookup(beyond, path));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "monitor/perf/perf_block_builder.h"
 #include "monitor/perf/collector.h"
+#include "monitor/perf/rate_math.h"
 
 namespace {
 
@@ -198,6 +199,90 @@ TEST_F(PerfCollectorTest, RepeatedIdInOneBlockKeepsTheLastInstance) {
     EXPECT_EQ((std::vector<int32_t>{0, 8}), Ids());
     EXPECT_EQ(L"b", Record(8)->GetName());
     EXPECT_DOUBLE_EQ(100.0, Record(0)->GetCpuPercent());
+}
+
+// Programs named "_Total.exe" or "Idle.exe" are ordinary processes: only the instances with the id
+// no process has (0) are the total line and the idle record.
+TEST_F(PerfCollectorTest, ProcessesNamedLikeTheTotalOrIdleAreOrdinaryProcesses) {
+    const auto block = [](int64_t perfTime, uint64_t idleCpu, uint64_t impostorCpu, uint64_t impostorIo) {
+        return MakeBlock(perfTime, {{L"Idle", 0, idleCpu, 0},
+                                    {L"_Total", 1000, impostorCpu, impostorIo},
+                                    {L"Idle", 1004, impostorCpu, impostorIo},
+                                    {L"_total", 0, idleCpu + 2 * impostorCpu, 2 * impostorIo}});
+    };
+    Sample(block(kStart, 10000000, 1000, 100));
+    Sample(block(kStart + kTwoSeconds, 10000000 + 30000000, 1000 + 4000000, 100 + 500));
+
+    EXPECT_EQ((std::vector<int32_t>{0, 1000, 1004}), Ids());
+    EXPECT_EQ(L"_Total", Record(1000)->GetName());
+    EXPECT_EQ(L"Idle", Record(1004)->GetName());
+    EXPECT_DOUBLE_EQ(10.0, Record(1000)->GetCpuPercent());
+    EXPECT_DOUBLE_EQ(10.0, Record(1004)->GetCpuPercent());
+    EXPECT_EQ(250u, Record(1000)->GetDiskIoRate());
+    // The idle record follows the real idle instance (75 %), not the program named "Idle".
+    EXPECT_DOUBLE_EQ(75.0, collector_->GetIdleRecord()->GetCpuPercent());
+    EXPECT_DOUBLE_EQ(25.0, collector_->GetCpuUsage());
+    EXPECT_EQ(0, collector_->GetIdleRecord()->GetProcessId());
+    // The total line is the id-0 "_total" with the sums, not the program named "_Total".
+    EXPECT_EQ(500u, collector_->GetTotalDiskIo());
+    EXPECT_EQ(0, collector_->GetTotalRecord()->GetProcessId());
+}
+
+// The disk rate is operations × PerfFreq / ticks: other time bases than 100 ns, and counts whose
+// product with the frequency does not fit in 64 bits.
+TEST_F(PerfCollectorTest, DiskAndCpuRatesWithOtherFrequenciesAndHugeCounts) {
+    struct Case {
+        const char* what;
+        int64_t freq;
+        int64_t ticks;  // between the two samples
+        uint64_t ioBefore;
+        uint64_t ioAfter;
+        uint64_t cpuDelta;  // processor time in the object's ticks
+        uint64_t expectedRate;
+        double expectedCpu;  // on two processors
+    };
+    const Case cases[] = {
+        {"milliseconds", 1000, 2000, 10, 260, 1000, 125, 25.0},
+        {"a performance counter of 3.579545 MHz", 3579545, 3579545, 1, 1001, 3579545, 1000, 50.0},
+        {"100 ns", 10000000, 20000000, 1, 2000000001, 40000000, 1000000000, 100.0},
+        {"a count whose product wraps 64 bits", 10000000, 10000000, 1, (1ull << 62) + 1, 0, 1ull << 62, 0.0},
+        {"a rate beyond 64 bits", 10000000, 1, 1, UINT64_MAX, 0, UINT64_MAX, 0.0},
+        {"one tick per second", 1, 4, 1, 4001, 0, 1000, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(std::make_unique<CPerfCounterNames>());
+        const auto block = [&](int64_t perfTime, uint64_t cpu, uint64_t io) {
+            PerfBlockBuilder builder;
+            builder.StandardCounters(true).Times(perfTime, c.freq).Process(L"disk", 8, cpu, io);
+            return builder.Build();
+        };
+        Sample(block(kStart, 1000, c.ioBefore));
+        Sample(block(kStart + c.ticks, 1000 + c.cpuDelta, c.ioAfter));
+        EXPECT_EQ(c.expectedRate, Record(8)->GetDiskIoRate());
+        EXPECT_DOUBLE_EQ(c.expectedCpu, Record(8)->GetCpuPercent());
+    }
+}
+
+TEST(RateMath, MulDivUsesTheWholeProduct) {
+    struct Case {
+        uint64_t a, b, c, expected;
+    };
+    const Case cases[] = {
+        {0, 10000000, 7, 0},
+        {250, 10000000, 20000000, 125},
+        {1ull << 62, 10000000, 10000000, 1ull << 62},
+        {UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX},
+        {UINT64_MAX, 2, 4, UINT64_MAX / 2},
+        {UINT64_MAX, 3, 2, UINT64_MAX},  // does not fit: saturates
+        {0xFFFFFFFFFFFull, 0xFFFFFFFFFFFull, 0x1000000000000ull, 0xFFFFFFFFFFull},
+        {12345678901234567ull, 9876543210ull, 1ull << 40, 110897081981264ull},
+        {1, 1, 1, 1},
+        {7, 1, 2, 3},  // truncated
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, MulDivSaturating(c.a, c.b, c.c)) << c.a << " * " << c.b << " / " << c.c;
+    }
 }
 
 TEST_F(PerfCollectorTest, WorkingSetIsThePrivateCounterWhereItExists) {

@@ -177,6 +177,44 @@ TEST(PerfSynthBlock, CollectorTurnsTwoSnapshotsIntoRates) {
     EXPECT_EQ(40u, collector.GetTotalDiskIo());
 }
 
+// User programs named "_Total.exe" and "Idle.exe" never take the places of the synthetic instances:
+// they are named like repeats of them and keep their own ids; the synthetic ones carry id 0.
+TEST(PerfSynthBlock, ProgramsNamedLikeTheSyntheticInstancesStayOrdinaryProcesses) {
+    PerfSynthSnapshot snapshot = MakeSnapshot();
+    snapshot.processes.push_back(MakeProcess(300, L"C:\\Temp\\_Total.exe", 7, 7));
+    snapshot.processes.push_back(MakeProcess(304, L"C:\\Temp\\IDLE.exe", 9, 9));
+    std::vector<std::wstring> order;
+    auto values = ReadAll(BuildSynthesizedProcessBlock(snapshot), &order);
+    EXPECT_EQ(1, std::count(order.begin(), order.end(), L"_Total"));
+    EXPECT_EQ(1, std::count(order.begin(), order.end(), L"Idle"));
+    EXPECT_EQ(L"_Total", order.back());
+    EXPECT_EQ(0u, values[L"_Total"][784]) << "the total carries the id no process has";
+    EXPECT_EQ(0u, values[L"Idle"][784]);
+    EXPECT_EQ(300u, values[L"_Total#1"][784]);
+    EXPECT_EQ(304u, values[L"IDLE#1"][784]);
+
+    auto owned = std::make_unique<CPerfRecordedSource>();
+    CPerfRecordedSource* source = owned.get();
+    CPerfDataCollector collector;
+    ASSERT_EQ(S_OK, collector.Init(std::move(owned), std::make_unique<CPerfCounterNames>(), 4));
+    source->SetBlock(BuildSynthesizedProcessBlock(snapshot));
+    collector.Refresh();
+    snapshot.perfTime += 10000000;
+    snapshot.idleTime = *snapshot.idleTime + 40000000;  // all four processors idle
+    snapshot.processes[7].ioReadOperations += 100;      // "_Total.exe" reads
+    source->SetBlock(BuildSynthesizedProcessBlock(snapshot));
+    collector.Refresh();
+
+    const auto& records = collector.GetRecords();
+    ASSERT_EQ(9u, records.size());
+    EXPECT_EQ(L"_Total#1", records.at(300)->GetName());
+    EXPECT_EQ(L"IDLE#1", records.at(304)->GetName());
+    EXPECT_EQ(100u, records.at(300)->GetDiskIoRate());
+    EXPECT_EQ(0, collector.GetIdleRecord()->GetProcessId());
+    EXPECT_DOUBLE_EQ(0.0, collector.GetCpuUsage());
+    EXPECT_EQ(100u, collector.GetTotalDiskIo()) << "the total line is the sum, not the program";
+}
+
 TEST(PerfSynthBlock, InstanceNames) {
     EXPECT_EQ(L"Idle", PerfInstanceNameForImage(L"whatever.exe", 0));
     EXPECT_EQ(L"notepad", PerfInstanceNameForImage(L"notepad.exe", 8));

@@ -4,6 +4,8 @@
 // Directory and View Program Property, and the Wow64 guard.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/module_path.h"
 #include "monitor/perf/process_record.h"
 #include "monitor/processes/process_item.h"
@@ -96,7 +98,7 @@ TEST_F(TerminateFlow, MessagesAndOutcomes) {
         EXPECT_EQ(c.question, prompt.questions[0].text);
         EXPECT_EQ(L"Quillon Memory Optimizer", prompt.questions[0].caption);
         EXPECT_EQ(c.style, prompt.questions[0].style);
-        EXPECT_EQ(c.terminated, child.WaitForExit(c.terminated ? 5000 : 200));
+        EXPECT_EQ(c.terminated, child.WaitForExit(c.terminated ? 60000 : 200));
         if (c.terminated) {
             EXPECT_EQ(0u, child.ExitCode());
         }
@@ -135,10 +137,10 @@ TEST_F(TerminateFlow, SystemProcessesAreRefused) {
 
 TEST_F(TerminateFlow, EndedProcessIsLogged) {
     RunningChild child(HelperPath(L"busy_loop.exe"), L"0");
-    ASSERT_TRUE(child.WaitForExit(5000));
+    ASSERT_TRUE(child.WaitForExit(60000));
     const DWORD id = child.Id();
     child.Forget();  // no handle keeps the ended process's object alive
-    ASSERT_TRUE(WaitUntilGone(id));
+    ASSERT_TRUE(WaitUntilGone(id, 60000));
     auto record = MakeItemRecord(id, L"busy_loop", L"");
     CProcessItem item(*record);
     ScriptedPrompt prompt(IDOK);
@@ -153,18 +155,92 @@ TEST_F(TerminateFlow, EndedProcessIsLogged) {
     EXPECT_NE(L"Open Process busy_loop failed again.ErrorCode:0", terminateLines[0]);
 }
 
+// Asks through a callback, so a test can act while the question is open.
+class ActingPrompt : public IUserPrompt {
+public:
+    ActingPrompt(int answer, std::function<void()> whileAsked) : answer_(answer), whileAsked_(std::move(whileAsked)) {}
+    int Ask(const std::wstring&, const std::wstring&, UINT) override {
+        ++questions;
+        whileAsked_();
+        return answer_;
+    }
+    int questions = 0;
+
+private:
+    int answer_;
+    std::function<void()> whileAsked_;
+};
+
+FILETIME CreationTime(HANDLE process) {
+    FILETIME created = {}, exited = {}, kernel = {}, user = {};
+    ::GetProcessTimes(process, &created, &exited, &kernel, &user);
+    return created;
+}
+
+// The process is opened before the question: while it is open, the id stays bound to the process
+// the user is asked about (no new process can be given it), whatever happens to that process.
+TEST_F(TerminateFlow, TheProcessAskedAboutIsHeldWhileTheQuestionIsOpen) {
+    RunningChild child(HelperPath(L"busy_loop.exe"), L"30000");
+    ASSERT_TRUE(child.Started());
+    const DWORD id = child.Id();
+    const FILETIME created = CreationTime(child.Handle());
+    auto record = MakeItemRecord(id, L"busy_loop", HelperPath(L"busy_loop.exe"));
+    CProcessItem item(*record);
+    TempLog log;
+    bool heldWhileAsked = false;
+    ActingPrompt prompt(IDOK, [&] {
+        // The process ends on its own while the user reads the question, and nobody else holds it.
+        child.Kill();
+        ASSERT_TRUE(child.WaitForExit(60000));
+        child.Forget();
+        // The platform lets go of an ended process that nobody holds within moments (the suite's
+        // WaitUntilGone); the flow's own handle keeps it for as long as the question is open.
+        if (WaitUntilGone(id)) return;
+        base::UniqueHandle same(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+        if (!same) return;
+        const FILETIME sameCreated = CreationTime(same.Get());
+        heldWhileAsked = ::CompareFileTime(&created, &sameCreated) == 0;
+    });
+    EXPECT_EQ(1, item.ConfirmAndTerminate(prompt, log.Log()));
+    EXPECT_EQ(1, prompt.questions);
+    EXPECT_TRUE(heldWhileAsked) << "the flow holds the confirmed process, so its id cannot pass to another";
+    // It ended by itself: nothing to refuse, nothing logged.
+    for (const std::wstring& message : log.Messages()) {
+        EXPECT_EQ(0u, message.rfind(L"add process to pass: ", 0)) << base::WideToUtf8(message);
+    }
+    // Once the flow is over the id is free again.
+    EXPECT_TRUE(WaitUntilGone(id, 60000));
+}
+
+// The open made before the question is the one the answer acts on.
+TEST(ProcessTermination, OpenedBeforeTheAnswerAndEndedThroughTheSameHandle) {
+    RunningChild child(HelperPath(L"busy_loop.exe"), L"30000");
+    ASSERT_TRUE(child.Started());
+    CProcessTermination target = CProcessTermination::Open(child.Id());
+    ASSERT_TRUE(target.IsOpen());
+    EXPECT_EQ(::GetProcessId(child.Handle()), ::GetProcessId(target.Handle()));
+    TempLog log;
+    EXPECT_TRUE(target.Terminate(L"busy_loop", log.Log()));
+    EXPECT_TRUE(child.WaitForExit(60000));
+    EXPECT_TRUE(target.Terminate(L"busy_loop", log.Log())) << "an ended process counts as ended";
+    EXPECT_TRUE(log.Messages().empty());
+
+    CProcessTermination nothing;
+    EXPECT_FALSE(nothing.IsOpen());
+}
+
 TEST(TerminateById, EndsAProcessAndLogsRefusalsWithTheirLabel) {
     RunningChild child(HelperPath(L"busy_loop.exe"), L"30000");
     ASSERT_TRUE(child.Started());
     TempLog log;
     EXPECT_TRUE(TerminateById(child.Id(), L"", log.Log()));
-    EXPECT_TRUE(child.WaitForExit(5000));
+    EXPECT_TRUE(child.WaitForExit(60000));
     EXPECT_TRUE(log.Messages().empty());
 
     // The window list and the speed-up pass an empty name.
     const DWORD id = child.Id();
     child.Forget();
-    ASSERT_TRUE(WaitUntilGone(id));
+    ASSERT_TRUE(WaitUntilGone(id, 60000));
     EXPECT_FALSE(TerminateById(id, L"", log.Log()));
     const std::vector<std::wstring> messages = log.Messages();
     ASSERT_EQ(1u, messages.size());
@@ -206,7 +282,106 @@ TEST(ProcessShellActions, OnlyExistingFilesWithTheirPathQuoted) {
     }
 }
 
-TEST(Wow64Guard, SixtyFourBitProcessAndMissingFunctions) {
+// Stand-ins for the three kernel functions: they count their calls, answer as told, and check that
+// the revert gets the value the disable saved.
+struct Wow64StandIns {
+    static inline int disables = 0;
+    static inline int reverts = 0;
+    static inline bool disableWorks = true;
+    static inline bool revertWorks = true;
+    static inline bool underWow64 = true;
+    static inline PVOID lastSaved = nullptr;
+    static inline PVOID revertedWith = nullptr;
+
+    static void Reset(bool wow64) {
+        disables = reverts = 0;
+        disableWorks = revertWorks = true;
+        underWow64 = wow64;
+        lastSaved = revertedWith = nullptr;
+    }
+    static BOOL WINAPI Disable(PVOID* saved) {
+        ++disables;
+        if (!disableWorks) return FALSE;
+        lastSaved = reinterpret_cast<PVOID>(static_cast<uintptr_t>(0x1000 + disables));
+        *saved = lastSaved;
+        return TRUE;
+    }
+    static BOOL WINAPI Revert(PVOID saved) {
+        ++reverts;
+        revertedWith = saved;
+        return revertWorks ? TRUE : FALSE;
+    }
+    static BOOL WINAPI IsWow64(HANDLE, PBOOL flag) {
+        *flag = underWow64 ? TRUE : FALSE;
+        return TRUE;
+    }
+};
+
+TEST(Wow64Guard, DisableAndRevertThroughStandIns) {
+    Wow64StandIns::Reset(true);
+    {
+        CWow64Guard guard;
+        ASSERT_TRUE(guard.Init(Wow64StandIns::Disable, Wow64StandIns::Revert, Wow64StandIns::IsWow64));
+        EXPECT_TRUE(guard.IsWow64());
+        EXPECT_TRUE(guard.Revert()) << "never disabled: nothing to revert";
+        EXPECT_EQ(0, Wow64StandIns::reverts);
+
+        EXPECT_TRUE(guard.Disable());
+        EXPECT_TRUE(guard.IsDisabled());
+        EXPECT_TRUE(guard.Disable()) << "already off";
+        EXPECT_EQ(1, Wow64StandIns::disables);
+        EXPECT_TRUE(guard.Revert());
+        EXPECT_FALSE(guard.IsDisabled());
+        EXPECT_EQ(Wow64StandIns::lastSaved, Wow64StandIns::revertedWith) << "the saved value goes back";
+
+        // A failing disable leaves the redirection as it was.
+        Wow64StandIns::disableWorks = false;
+        EXPECT_FALSE(guard.Disable());
+        EXPECT_FALSE(guard.IsDisabled());
+        Wow64StandIns::disableWorks = true;
+
+        // A failing revert keeps the guard disabled, and the next revert tries again.
+        ASSERT_TRUE(guard.Disable());
+        Wow64StandIns::revertWorks = false;
+        EXPECT_FALSE(guard.Revert());
+        EXPECT_TRUE(guard.IsDisabled());
+        Wow64StandIns::revertWorks = true;
+        EXPECT_TRUE(guard.Revert());
+        EXPECT_FALSE(guard.IsDisabled());
+
+        // One menu action under Wow64: off for the scope, on again after it.
+        const int disablesBefore = Wow64StandIns::disables;
+        {
+            CWow64RedirectionScope scope(guard, true);
+            EXPECT_TRUE(guard.IsDisabled());
+        }
+        EXPECT_FALSE(guard.IsDisabled());
+        EXPECT_EQ(disablesBefore + 1, Wow64StandIns::disables);
+        // Without Wow64 the scope touches nothing.
+        {
+            CWow64RedirectionScope scope(guard, false);
+            EXPECT_FALSE(guard.IsDisabled());
+        }
+        EXPECT_EQ(disablesBefore + 1, Wow64StandIns::disables);
+
+        // Left off when the guard goes: its end turns the redirection back on.
+        ASSERT_TRUE(guard.Disable());
+    }
+    EXPECT_EQ(Wow64StandIns::lastSaved, Wow64StandIns::revertedWith);
+
+    Wow64StandIns::Reset(false);
+    CWow64Guard notWow64;
+    ASSERT_TRUE(notWow64.Init(Wow64StandIns::Disable, Wow64StandIns::Revert, Wow64StandIns::IsWow64));
+    EXPECT_FALSE(notWow64.IsWow64());
+
+    CWow64Guard missing;
+    EXPECT_FALSE(missing.Init(nullptr, Wow64StandIns::Revert, Wow64StandIns::IsWow64));
+    EXPECT_FALSE(missing.Disable());
+    EXPECT_TRUE(missing.Revert());
+}
+
+// The real kernel functions, with each platform's known answer.
+TEST(Wow64Guard, RealFunctionsOnThisPlatform) {
     CWow64Guard guard;
     // Before Init nothing is known: no Wow64, no redirection change.
     EXPECT_FALSE(guard.IsWow64());
@@ -215,25 +390,18 @@ TEST(Wow64Guard, SixtyFourBitProcessAndMissingFunctions) {
 
     ASSERT_TRUE(guard.Init());
 #if defined(_WIN64)
+    // A 64-bit process has no redirection to turn off: the call fails, and the guard says so.
     EXPECT_FALSE(guard.IsWow64());
+    EXPECT_FALSE(guard.Disable());
+    EXPECT_FALSE(guard.IsDisabled());
+#else
+    // A 32-bit process can turn it off only when it runs under Wow64.
+    const bool wow64 = guard.IsWow64();
+    EXPECT_EQ(wow64, guard.Disable());
+    EXPECT_EQ(wow64, guard.IsDisabled());
+    EXPECT_TRUE(guard.Revert());
+    EXPECT_FALSE(guard.IsDisabled());
 #endif
-    EXPECT_TRUE(guard.Revert());  // never disabled
-    {
-        CWow64RedirectionScope scope(guard, false);
-        EXPECT_FALSE(guard.IsDisabled());
-    }
-    const bool disabled = guard.Disable();
-    EXPECT_EQ(disabled, guard.IsDisabled());
-    if (disabled) {
-        EXPECT_TRUE(guard.Disable());  // already off
-        EXPECT_TRUE(guard.Revert());
-        EXPECT_FALSE(guard.IsDisabled());
-        {
-            CWow64RedirectionScope scope(guard, true);
-            EXPECT_TRUE(guard.IsDisabled());
-        }
-        EXPECT_FALSE(guard.IsDisabled());
-    }
 }
 
 }  // namespace

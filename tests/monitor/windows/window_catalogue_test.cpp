@@ -409,6 +409,63 @@ TEST_F(WindowCatalogueBuild, UsageTableMakesWindowsUnused) {
     EXPECT_EQ(WindowState::Unused, a->state);
 }
 
+// A stand-in for the platform that says whether the window hangs and records every message the
+// catalogue would send it.
+struct RecordingProbe {
+    static inline bool hung = false;
+    static inline std::vector<UINT> sent;
+    static inline HICON answers[2] = {nullptr, nullptr};  // WM_GETICON, WM_QUERYDRAGICON
+    static inline HICON classIcon = nullptr;
+
+    static WindowProbe Probe() {
+        return {[](HWND) { return hung; },
+                [](HWND, UINT message, WPARAM) {
+                    sent.push_back(message);
+                    return message == WM_GETICON ? answers[0] : answers[1];
+                },
+                [](HWND) { return classIcon; }};
+    }
+};
+
+// A window the platform reports hung is asked nothing: each icon message would wait out its
+// time-out, at every refresh. Others are asked in the usual order.
+TEST(WindowCatalogue, IconMessagesGoOnlyToWindowsThatAreNotHung) {
+    const HICON own = FakeIcon(0x10), drag = FakeIcon(0x20), ofClass = FakeIcon(0x30);
+    struct Case {
+        const char* what;
+        bool hung;
+        HICON getIcon, dragIcon, classIcon;
+        std::vector<UINT> sent;
+        HICON icon;
+    };
+    const Case cases[] = {
+        {"hung", true, own, drag, ofClass, {}, ofClass},
+        {"hung, without a class icon", true, own, drag, nullptr, {}, nullptr},
+        {"own icon", false, own, drag, ofClass, {WM_GETICON}, own},
+        {"class icon", false, nullptr, drag, ofClass, {WM_GETICON}, ofClass},
+        {"drag icon", false, nullptr, drag, nullptr, {WM_GETICON, WM_QUERYDRAGICON}, drag},
+        {"none", false, nullptr, nullptr, nullptr, {WM_GETICON, WM_QUERYDRAGICON, WM_GETICON}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingProbe::hung = c.hung;
+        RecordingProbe::answers[0] = c.getIcon;
+        RecordingProbe::answers[1] = c.dragIcon;
+        RecordingProbe::classIcon = c.classIcon;
+        RecordingProbe::sent.clear();
+        bool hung = !c.hung;
+        HICON icon = FakeIcon(0x99);
+        ReadHungAndIcon(FakeWindow(0x1234), RecordingProbe::Probe(), hung, icon);
+        EXPECT_EQ(c.hung, hung);
+        EXPECT_EQ(c.icon, icon);
+        EXPECT_EQ(c.sent, RecordingProbe::sent);
+
+        RecordingProbe::sent.clear();
+        EXPECT_EQ(c.icon, GetWindowSmallIcon(FakeWindow(0x1234), RecordingProbe::Probe()));
+        EXPECT_EQ(c.sent, RecordingProbe::sent);
+    }
+}
+
 TEST_F(WindowCatalogueBuild, HungWindowIsFrozen) {
     RunningChild hanging(HelperPath(L"window_child.exe"), L"hang QmoCatalogueHung 60000");
     HWND window = WaitForChildWindow(L"QmoCatalogueHung");

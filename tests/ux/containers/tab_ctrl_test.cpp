@@ -86,6 +86,29 @@ TEST(TabGeometry, PageAreaHeadersAndSplitters) {
     EXPECT_TRUE(SameRect(UxTabSplitterRect(header, 8, UX_TABS_LEFT, SIZE{9, 4}), Rect(10, 47, 70, 51)));
 }
 
+TEST(TabGeometry, SizesFromALayoutCannotOverflow) {
+    // Attribute values are read as 32-bit numbers; a layout from a skin folder may give any of them.
+    auto within = [](const RECT& r) {
+        for (const LONG v : {r.left, r.top, r.right, r.bottom}) {
+            if (v > kMaxUxCoordinate || v < -kMaxUxCoordinate) return false;
+        }
+        return true;
+    };
+    const RECT control = Rect(10, 20, 310, 220);
+    const RECT distant = UxTabHeaderRect(control, SIZE{kMaxUxCoordinate, kMaxUxCoordinate}, kMaxUxCoordinate,
+                                         kMaxUxCoordinate, UX_TABS_TOP, 20000);
+    EXPECT_TRUE(within(distant));
+    EXPECT_EQ(distant.left, kMaxUxCoordinate) << "far to the right, not wrapped round to the left";
+    EXPECT_TRUE(within(UxTabPageRect(control, SIZE{kMaxUxCoordinate, kMaxUxCoordinate}, -kMaxUxCoordinate, UX_TABS_LEFT,
+                                     65536, 65536)));
+    EXPECT_TRUE(within(UxTabSplitterRect(distant, kMaxUxCoordinate, UX_TABS_TOP, SIZE{1, 1})));
+
+    auto tabs = std::make_unique<CUxTabCtrl>();
+    EXPECT_GE(tabs->SetAttribute("tabwidth", "2147483647", true), 0);
+    EXPECT_GE(tabs->SetAttribute("tabspacing", "-2147483648", true), 0);
+    EXPECT_LE(tabs->GetTabSize().cx, kMaxUxCoordinate);
+}
+
 // ------------------------------------------------------------------------------ loading
 
 TEST_F(TabTest, PagesComeOnlyFromTabElementsAndAlwaysFillThePageArea) {

@@ -258,6 +258,34 @@ TEST_F(RichTextTest, DeeplyNestedMarkupIsWalkedOnlyToADepth) {
     EXPECT_EQ(Count(canvas, RECT{shallow + 1, 0, 300, 40}, NotWhite), 0);
 }
 
+TEST_F(RichTextTest, MarkupIsCopiedOnlyAsDeepAsItIsWalked) {
+    // Markup built in memory, deeper than any parsed text may be: TinyXML's own copy would recurse
+    // once per level until the stack ran out. (The tree is taken apart from the bottom up for the
+    // same reason: TinyXML deletes a subtree recursively too.)
+    constexpr int kLevels = 200000;
+    TiXmlElement root("richtext");
+    TiXmlElement* node = &root;
+    for (int i = 0; i < kLevels; ++i) {
+        node = node->LinkEndChild(new TiXmlElement("b"))->ToElement();
+        if (i == 10) node->LinkEndChild(new TiXmlText("shallow"));
+    }
+    node->LinkEndChild(new TiXmlText("deep"));
+
+    CUxRichText rich;
+    LoadXml(rich, "<richtext class=\"rt\" pos=\"0,0,300,40\"/>");
+    rich.SetRichContent(root);
+    Place(rich, 0, 0, 400, 100);
+    base::MemoryCanvas canvas = WhiteCanvas(300, 40);
+    rich.RedrawRegion(canvas.Dc(), nullptr);
+    EXPECT_GT(Count(canvas, RECT{0, 0, TextSize(L"shallow", 4).cx, 20}, Dark), 0) << "what lies within is drawn";
+
+    while (node != &root) {
+        TiXmlNode* parent = node->Parent();
+        parent->RemoveChild(node);
+        node = parent->ToElement();
+    }
+}
+
 TEST_F(RichTextTest, SetRichContentReplacesTheMarkup) {
     CUxRichText rich;
     Load(rich, 300);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/strings.h"
 #include "common/temp_folder.h"
@@ -152,6 +153,49 @@ TEST(FileIconControl, ShellIconFromTheCacheOrTheSuppliedHandle) {
     base::MemoryCanvas own = WhiteCanvas(40, 40);
     handleIcon.RedrawRegion(own.Dc(), nullptr);
     EXPECT_GT(Count(own, RECT{0, 0, 32, 32}, NotWhite), 20);
+}
+
+TEST(FileIconControl, TheShellIconCachesAreBoundedAndLetTheOldestIconGo) {
+    // Thousands of programs run from temporary folders must not use up the USER objects: the
+    // cache keeps a bounded number of icons (here 3, to need only a few files) and destroys the one
+    // used longest ago. Icons are only drawn under the cache's lock, so none goes while drawn.
+    TempFolder folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) {
+        const std::wstring path = folder.File(L"program" + std::to_wstring(i) + L".txt");
+        ASSERT_TRUE(TempFolder::WriteBytes(path, "text"));
+        paths.push_back(base::WideToUtf8(path));
+    }
+    UxFileIconCache::SetCapacityForTesting(3);
+    base::MemoryCanvas canvas = WhiteCanvas(40, 40);
+    const RECT area{0, 0, 32, 32};
+    ASSERT_TRUE(UxFileIconCache::Draw(paths[0], false, canvas.Dc(), area));
+    HICON first = UxFileIconCache::Get(paths[0], false);
+    ASSERT_NE(first, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(first, &info));
+    if (info.hbmColor) ::DeleteObject(info.hbmColor);
+    if (info.hbmMask) ::DeleteObject(info.hbmMask);
+
+    for (int i = 1; i < 6; ++i) {
+        EXPECT_TRUE(UxFileIconCache::Draw(paths[static_cast<size_t>(i)], false, canvas.Dc(), area)) << i;
+        EXPECT_LE(UxFileIconCache::CachedCount(false), 3u);
+        // Drawing the first again keeps it for a while: it is no longer the one used longest ago.
+        if (i == 2) {
+            EXPECT_TRUE(UxFileIconCache::Draw(paths[0], false, canvas.Dc(), area));
+        }
+        if (i == 3) {
+            EXPECT_TRUE(UxFileIconCache::IsCached(paths[0], false));
+        }
+    }
+    EXPECT_EQ(UxFileIconCache::CachedCount(false), 3u);
+    EXPECT_FALSE(UxFileIconCache::IsCached(paths[1], false)) << "the one used longest ago went";
+    EXPECT_TRUE(UxFileIconCache::IsCached(paths[5], false));
+    EXPECT_FALSE(UxFileIconCache::IsCached(paths[0], false)) << "in the end the first went too";
+    EXPECT_FALSE(::GetIconInfo(first, &info)) << "and its icon was destroyed, not leaked";
+
+    UxFileIconCache::SetCapacityForTesting(UxFileIconCache::kCapacity);
+    EXPECT_TRUE(UxFileIconCache::Draw(paths[1], false, canvas.Dc(), area)) << "a dropped path is asked for again";
 }
 
 // --- in-memory images ---

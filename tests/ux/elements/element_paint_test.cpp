@@ -56,9 +56,10 @@ protected:
                                      "<class name=\"ink\" crtext=\"000000\" crhover=\"FF0000\" hoverfont=\"0004\"/>"
                                      "<class name=\"skinned\" skin=\"testbutton\" crtext=\"000000\" crbg=\"FFFF00\"/>"
                                      "</style>"));
+        // One face colour per state, so a test can tell which state the skin was drawn in.
         ASSERT_TRUE(UxSkinPool::LoadFromXml(
-            "<skins><button name=\"testbutton\" bg=\"00FF00\" border=\"FF0000\" bgup=\"00FF00\" bgdown=\"00FF00\"/>"
-            "</skins>"));
+            "<skins><button name=\"testbutton\" bg=\"00FFFF\" border=\"FF0000\" bgup=\"00FF00\" bgdown=\"00FF00\" "
+            "bguphover=\"0000FF\" bgdownhover=\"0000FF\" bguppush=\"FF00FF\" bgdownpush=\"FF00FF\"/></skins>"));
     }
     void TearDown() override {
         if (!UxStylePool::Load(101)) UxStylePool::LoadFromXml("<style/>");
@@ -154,7 +155,6 @@ TEST_F(ElementPaintTest, ElementWithoutColoursInheritsTheDcAndEveryChangeIsResto
 }
 
 TEST_F(ElementPaintTest, SkinDrawsTheBackgroundWithTheElementState) {
-    base::MemoryCanvas canvas = WhiteCanvas(100, 40);
     CUxWindow element;
     LoadXml(element, "<button class=\"skinned\" pos=\"10,5,-10,-5\"/>");
     Place(element, 10, 5, 100, 40);
@@ -162,13 +162,50 @@ TEST_F(ElementPaintTest, SkinDrawsTheBackgroundWithTheElementState) {
     ASSERT_TRUE(::EqualRect(&element.GetRect(), &placed));
     EXPECT_TRUE(element.NeedRedrawOnStateChange()) << "the button skin shows states";
     ASSERT_NE(element.GetSkin(), nullptr);
-    EXPECT_TRUE(element.RedrawRegion(canvas.Dc(), nullptr));
-    EXPECT_EQ(PixelAt(canvas, 10, 5), 0xFF0000u) << "skin border, not the style's crbg";
-    EXPECT_EQ(PixelAt(canvas, 89, 34), 0xFF0000u);
-    EXPECT_EQ(PixelAt(canvas, 90, 35), kWhite);
-    EXPECT_EQ(PixelAt(canvas, 40, 17), 0x00FF00u) << "skin face";
-    EXPECT_EQ(PixelAt(canvas, 9, 4), kWhite);
-    SaveCanvasForReview(canvas, L"element_skin");
+
+    // The element's state reaches the skin: each state has its own face.
+    const struct {
+        UINT state;
+        unsigned face;
+        const wchar_t* name;
+    } cases[] = {
+        {0, 0x00FF00u, L"element_skin_normal"},
+        {UX_STATE_HOVER, 0x0000FFu, L"element_skin_hover"},
+        {UX_STATE_HOVER | UX_STATE_PRESSED, 0xFF00FFu, L"element_skin_pressed"},
+        {UX_STATE_DISABLED, 0x00FFFFu, L"element_skin_disabled"},  // flat, in the skin's bg
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state);
+        element.ModifyState(0, UX_STATE_HOVER | UX_STATE_PRESSED | UX_STATE_DISABLED);
+        element.ModifyState(c.state, 0);
+        base::MemoryCanvas canvas = WhiteCanvas(100, 40);
+        EXPECT_TRUE(element.RedrawRegion(canvas.Dc(), nullptr));
+        EXPECT_EQ(PixelAt(canvas, 10, 5), 0xFF0000u) << "skin border, not the style's crbg";
+        EXPECT_EQ(PixelAt(canvas, 89, 34), 0xFF0000u);
+        EXPECT_EQ(PixelAt(canvas, 90, 35), kWhite);
+        EXPECT_EQ(PixelAt(canvas, 40, 17), c.face) << "skin face";
+        EXPECT_EQ(PixelAt(canvas, 9, 4), kWhite);
+        SaveCanvasForReview(canvas, c.name);
+    }
+}
+
+TEST_F(ElementPaintTest, AStyleCannotMakeDrawTextWriteIntoTheText) {
+    // DT_MODIFYSTRING (0x10000) with DT_END_ELLIPSIS and DT_SINGLELINE: DrawTextW would write the
+    // shortened text with its "..." back into the element's own string, past the end of a short one.
+    ASSERT_TRUE(UxStylePool::LoadFromXml("<style><class name=\"cut\" textmode=\"18020\" crtext=\"000000\"/></style>"));
+    EXPECT_EQ(UxStylePool::Get("cut").textMode, 0x8020u) << "the style keeps only what lays text out";
+
+    const std::wstring text = L"A text far wider than its box";
+    CUxWindow element;
+    LoadXml(element, "<text class=\"cut\" pos=\"0,0,60,20\">A text far wider than its box</text>");
+    Place(element, 0, 0, 100, 20);
+    base::MemoryCanvas canvas = WhiteCanvas(100, 20);
+    element.RedrawRegion(canvas.Dc(), nullptr);
+    EXPECT_EQ(element.GetInnerText(), text) << "the element's text is never written to";
+    EXPECT_EQ(element.GetInnerText().size(), text.size());
+    const InkSummary inked = Summarise(canvas, RECT{0, 0, 60, 20}, kWhite);
+    EXPECT_GT(inked.changed, 20) << "the shortened text is still drawn";
+    EXPECT_EQ(Summarise(canvas, RECT{61, 0, 100, 20}, kWhite).changed, 0) << "within its box";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The `pos` grammar, resolving items against an axis, and placing rectangles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "uxframework/elements/position.h"
@@ -71,6 +73,26 @@ TEST(PositionGrammar, ItemsResolveFromStartCentreOrFarEdge) {
         EXPECT_EQ(ResolvePosItem(c.item, c.start, c.length), c.expected)
             << c.item.centre << c.item.farEdge << ' ' << c.item.value << " in " << c.start << '+' << c.length;
     }
+}
+
+TEST(PositionGrammar, ValuesFromALayoutNeverOverflow) {
+    // Positions and sizes come from layout files a skin folder may replace; the sums were 32-bit
+    // and wrapped (undefined behaviour) for values like these. Now every result stays in bounds.
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    EXPECT_EQ(ResolvePosItem({1, 0, kMax}, kMax, kMax), kMaxUxCoordinate);
+    EXPECT_EQ(ResolvePosItem({1, 1, kMax}, kMin, kMax), -kMaxUxCoordinate);
+    EXPECT_EQ(ResolvePosItem({0, 1, kMin}, kMax, kMax), kMaxUxCoordinate);
+    EXPECT_EQ(ResolvePosItem({0, 0, kMin}, kMin, 0), -kMaxUxCoordinate);
+    UxPosition position;
+    ASSERT_TRUE(ParsePosition("-2147483648,|2147483647,|-2147483648,2147483647", position));
+    const SIZE size = FourItemSize(position, kMax, kMax);
+    EXPECT_LE(std::abs(size.cx), kMaxUxCoordinate);
+    EXPECT_LE(std::abs(size.cy), kMaxUxCoordinate);
+    const RECT placed = PlaceRect(kMax, kMax, kMax, kMax, SIZE{kMax, kMax}, UX_WIDTH_FULL | UX_HEIGHT_FIXED, 0, kMax);
+    EXPECT_EQ(placed.left, kMaxUxCoordinate);
+    EXPECT_EQ(placed.right, kMaxUxCoordinate);
+    EXPECT_EQ(placed.bottom, kMaxUxCoordinate);
 }
 
 // A container (0,0)-(800,600) without margins, as a container lays out a child: origin from items

@@ -1,5 +1,6 @@
 // The dialog host's modal run: the owner disabled and given back, centring, EndModal waking the
 // loop, a WM_QUIT left for the outer loop, and the failures that make RunModal answer 0.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +62,7 @@ TEST_F(DialogModal, EndModalEndsTheRunAndGivesTheOwnerBack) {
                          ::GetWindowRect(dialog.GetHwnd(), &placed);
                          dialog.EndModal(42);
                      }});
+    ModalWatchdog watchdog1(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), 42);
     EXPECT_TRUE(ownerDisabledDuringRun);
     EXPECT_TRUE(visibleDuringRun);
@@ -75,6 +77,7 @@ TEST_F(DialogModal, EndModalEndsTheRunAndGivesTheOwnerBack) {
         if (click.id == 7) d.EndModal(7);
     };
     TimedSteps click(50, {[&] { ClickElement(dialog.GetView().GetHwnd(), *dialog.FindElement(7), false); }});
+    ModalWatchdog watchdog2(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), 7);
     EXPECT_EQ(dialog.initDialogs, 2);
     EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
@@ -87,6 +90,7 @@ TEST_F(DialogModal, EscapeInAModalDialogReachesItsHandler) {
         if (click.id == IDCANCEL) d.EndModal(click.id);
     };
     TimedSteps steps(50, {[&] { ::PostMessageW(dialog.GetHwnd(), WM_KEYDOWN, VK_ESCAPE, 0); }});
+    ModalWatchdog watchdog3(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), IDCANCEL);
 }
 
@@ -96,18 +100,21 @@ TEST_F(DialogModal, AFailedLayerShowsNothingAndRestoresTheOwner) {
         if (text) {
             EXPECT_FALSE(dialog.LoadLayer(text));
         }
+        ModalWatchdog watchdog4(EndWithWatchdogAnswer(dialog));
         EXPECT_EQ(dialog.RunModal(owner_.Get()), 0);
         EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
         EXPECT_EQ(dialog.initDialogs, 0);
         EXPECT_EQ(dialog.GetHwnd(), nullptr);
     }
     RecordingDialog missing(876543);
+    ModalWatchdog watchdog5(EndWithWatchdogAnswer(missing));
     EXPECT_EQ(missing.RunModal(owner_.Get()), 0);
     EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
 
     // An owner that was already disabled is left disabled.
     ::EnableWindow(owner_.Get(), FALSE);
     RecordingDialog again;
+    ModalWatchdog watchdog6(EndWithWatchdogAnswer(again));
     EXPECT_EQ(again.RunModal(owner_.Get()), 0);
     EXPECT_FALSE(::IsWindowEnabled(owner_.Get()));
     ::EnableWindow(owner_.Get(), TRUE);
@@ -117,6 +124,7 @@ TEST_F(DialogModal, ADialogThatDestroysItselfWhileInitialisingCountsAsFailed) {
     RecordingDialog dialog;
     ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
     dialog.onInit = [](RecordingDialog& d) { ::DestroyWindow(d.GetHwnd()); };
+    ModalWatchdog watchdog7(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), 0);
     EXPECT_EQ(dialog.initDialogs, 1);
     EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
@@ -127,6 +135,7 @@ TEST_F(DialogModal, AQuitMessageEndsTheLoopAndStaysForTheOuterLoop) {
     RecordingDialog dialog;
     ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
     TimedSteps steps(50, {[] { ::PostQuitMessage(5); }});
+    ModalWatchdog watchdog8(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get()), 0);
     EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
     EXPECT_EQ(dialog.GetHwnd(), nullptr);
@@ -150,6 +159,7 @@ TEST_F(DialogModal, AHiddenOrMinimisedOwnerCentresOnTheWorkArea) {
                              ::GetWindowRect(dialog.GetHwnd(), &placed);
                              dialog.EndModal(1);
                          }});
+        ModalWatchdog watchdog9(EndWithWatchdogAnswer(dialog));
         EXPECT_EQ(dialog.RunModal(owner_.Get()), 1);
         EXPECT_EQ(placed.left, work.left + ((work.right - work.left) - 200) / 2) << show;
         EXPECT_EQ(placed.top, work.top + ((work.bottom - work.top) - 100) / 2) << show;
@@ -164,9 +174,28 @@ TEST_F(DialogModal, AHiddenOrMinimisedOwnerCentresOnTheWorkArea) {
                          ::GetWindowRect(dialog.GetHwnd(), &placed);
                          dialog.EndModal(2);
                      }});
+    ModalWatchdog watchdog10(EndWithWatchdogAnswer(dialog));
     EXPECT_EQ(dialog.RunModal(owner_.Get(), &rect), 2);
     EXPECT_EQ(placed.left, 30);
     EXPECT_EQ(placed.top, 40);
+}
+
+TEST_F(DialogModal, AWatchdogEndsARunThatNothingElseEndsAndSaysSo) {
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
+    int answer = 0;
+    bool fired = false;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ModalWatchdog watchdog(EndWithWatchdogAnswer(dialog), "a run nobody ends", 300);
+            answer = dialog.RunModal(owner_.Get());
+            fired = watchdog.Fired();
+        },
+        "a run nobody ends was still running after 300 ms");
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(answer, kWatchdogAnswer);
+    EXPECT_TRUE(::IsWindowEnabled(owner_.Get()));
+    EXPECT_EQ(dialog.GetHwnd(), nullptr);
 }
 
 }  // namespace

@@ -109,14 +109,4 @@ TEST(MsgBoxRules, ButtonWidthsRowAndWindowSize) {
     EXPECT_EQ(size.cx, 700) << "a long caption widens the box";
 }
 
-TEST(MsgBoxRules, FormatsFromTheStringTableMustTakeTheExpectedArguments) {
-    EXPECT_TRUE(FormatHasConversions(L"<button id=%d pos=\"%d,0,%d,-0\" class=normalbtn>%s</button>", "ddds"));
-    EXPECT_TRUE(FormatHasConversions(L"<dlg pos=\"|-%d,0,|%d,-0\">%s</dlg>", "dds"));
-    EXPECT_TRUE(FormatHasConversions(L"100%% %5d %-3i %.2s", "dds"));
-    for (const wchar_t* bad : {L"%d %d %s", L"%d %d %d %s %s", L"%s %d %d %d", L"%d %d %d %n", L"%d %d %*d %s",
-                               L"%d %d %I64d %s", L"%d %d %d %ls", L"%d %d %d %", L"%d %d %d %S"}) {
-        EXPECT_FALSE(FormatHasConversions(bad, "ddds")) << base::WideToUtf8(bad);
-    }
-}
-
 }  // namespace

@@ -59,6 +59,7 @@ TEST_F(MsgBoxShow, YesNoWithExclamationAnswersTheClickedButton) {
                               footer = box.GetView().GetFooter().GetRect();
                           },
                           [&] { ClickIn(box, IDNO); }});
+    ModalWatchdog watchdog1(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(L"Close this window?", L"Quillon Memory Optimizer", 0x34, nullptr), IDNO);
     EXPECT_EQ(size.cx, 320) << "a short one-line message gets the minimum size";
     EXPECT_EQ(size.cy, 160);
@@ -87,6 +88,7 @@ TEST_F(MsgBoxShow, TheCloseButtonAnswers60001AndKeysDoNothing) {
                           },
                           [&] { stillOpen = box.GetHwnd() != nullptr && ::IsWindowVisible(box.GetHwnd()); },
                           [&] { ClickIn(box, kMsgBoxCloseId); }});
+    ModalWatchdog watchdog2(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(L"Close this window?", L"Quillon Memory Optimizer", 0x34, nullptr), kMsgBoxCloseId);
     EXPECT_TRUE(stillOpen) << "Enter, Esc and WM_CLOSE leave the box open";
 }
@@ -103,6 +105,7 @@ TEST_F(MsgBoxShow, StringEightShowsAsThreeLines) {
                               size = WindowSize(box.GetHwnd());
                           },
                           [&] { ClickIn(box, IDOK); }});
+    ModalWatchdog watchdog3(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(text, L"", 0x30, nullptr), IDOK);
     EXPECT_EQ(lines, (std::vector<int>{0, 18, 36}));
     EXPECT_EQ(size.cy, 54 + 120);
@@ -119,6 +122,7 @@ TEST_F(MsgBoxShow, FiveLinesMakeTheBoxTallerAndStyleZeroHasOkAndNoIcon) {
                               iconVisible = box.IsElementVisible(kMsgBoxIconId);
                           },
                           [&] { ClickIn(box, IDOK); }});
+    ModalWatchdog watchdog4(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(L"one\\ntwo\\nthree\\nfour\\nfive", L"Caption", 0, nullptr), IDOK);
     EXPECT_EQ(size.cy, 90 + 120);
     EXPECT_FALSE(iconVisible);
@@ -130,6 +134,7 @@ TEST_F(MsgBoxShow, FiveLinesMakeTheBoxTallerAndStyleZeroHasOkAndNoIcon) {
 TEST_F(MsgBoxShow, NoLinesShowNothing) {
     for (const wchar_t* text : {L"", L"\\n\\n", L"\\n"}) {
         CVireoMsgBox2 box;
+        ModalWatchdog watchdog5(EndWithWatchdogAnswer(box));
         EXPECT_EQ(box.Show(text, L"Caption", 0x30, nullptr), -1) << base::WideToUtf8(text);
         EXPECT_EQ(box.GetHwnd(), nullptr);
         EXPECT_FALSE(box.GetView().IsLayerLoaded()) << "nothing was even loaded";
@@ -148,12 +153,48 @@ TEST_F(MsgBoxShow, TheOwnerIsDisabledWhileTheBoxRuns) {
                               ::GetWindowRect(box.GetHwnd(), &placed);
                           },
                           [&] { ClickIn(box, IDCANCEL); }});
+    ModalWatchdog watchdog6(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(L"Terminate it?", L"Quillon Memory Optimizer", 0x21, owner), IDCANCEL);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(::IsWindowEnabled(owner));
     EXPECT_EQ((placed.left + placed.right) / 2, 400) << "centred on the owner";
     EXPECT_EQ((placed.top + placed.bottom) / 2, 350);
     ::DestroyWindow(owner);
+}
+
+TEST_F(MsgBoxShow, MarkupTextsThatTakeOtherArgumentsGiveWayToTheBuiltInOnes) {
+    // A skin folder replaces the string table, 317 (a button) and 326 (the row) included. None of
+    // these may reach a formatter: printf would take a non-ASCII digit for something other than a
+    // width and pass a number to "%s", or allocate gigabytes for a huge width.
+    const struct {
+        const char* id;
+        const char* markup;
+    } cases[] = {
+        {"317", "<button id=%\u00B2d pos=\"%d,0,%d,-0\" class=normalbtn>%s</button>"},
+        {"317", "<button id=%\uFF11d pos=\"%d,0,%d,-0\" class=normalbtn>%s</button>"},
+        {"317", "<button id=%999999999d pos=\"%d,0,%d,-0\" class=normalbtn>%s</button>"},
+        {"317", "<button id=%d pos=\"%d,0,%d,-0\" class=normalbtn>%s%n</button>"},
+        {"326", "<dlg pos=\"|-%\u0663d,0,|%d,-0\">%s</dlg>"},
+        {"326", "<dlg pos=\"|-%d,0,|%d,-0\">%999999999s</dlg>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup);
+        LoadRealTables();
+        ASSERT_TRUE(UxString::LoadFromXml(std::string("<string><s id=\"") + c.id + "\"><![CDATA[" + c.markup +
+                                          "]]></s></string>"));
+        CVireoMsgBox2 box;
+        RECT ok{}, cancel{};
+        TimedSteps steps(60, {[&] {
+                                  if (CUxWindow* button = box.FindElement(IDOK)) ok = button->GetRect();
+                                  if (CUxWindow* button = box.FindElement(IDCANCEL)) cancel = button->GetRect();
+                              },
+                              [&] { ClickIn(box, IDOK); }});
+        ModalWatchdog watchdog(EndWithWatchdogAnswer(box));
+        EXPECT_EQ(box.Show(L"Terminate it?", L"Quillon Memory Optimizer", MB_OKCANCEL, nullptr), IDOK);
+        EXPECT_EQ(ok.right - ok.left, 80) << "the built-in button markup";
+        EXPECT_EQ(cancel.left - ok.right, 20);
+    }
+    LoadRealTables();
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "uxframework/resources/font_pool.h"
+#include "ux/ux_test_support.h"
 
 namespace {
 
@@ -86,6 +88,26 @@ TEST_F(FontPoolTest, NewDefaultFontKeepsDerivedFontsAndTheOldHandleUsable) {
     UxFontPool::SetDefaultFont(std::wstring(40, L'x'), -12);
     EXPECT_EQ(std::wstring(UxFontPool::GetTemplate().lfFaceName), std::wstring(31, L'x'));
     UxFontPool::SetDefaultFont(L"Tahoma", -12);
+}
+
+TEST_F(FontPoolTest, FontCodesCannotUseUpTheGdiObjects) {
+    // Styles and elements keep font handles, so no font ever goes: past the bound, a code with a
+    // height change gets the font of its bold, italic and underline bits at the default height.
+    HFONT bold = UxFontPool::GetFont(0x0004);
+    const std::size_t before = UxFontPool::FontCount();
+    UxFontPool::SetMaxDerivedFontsForTesting(0);  // counted over what the process made so far
+    ux_test::DiagnosticLines diagnostics;
+    std::vector<HFONT> answers;
+    for (unsigned code = 0x1004; code <= 0x7F04; code += 0x0100) answers.push_back(UxFontPool::GetFont(code));
+    EXPECT_EQ(UxFontPool::FontCount(), before) << "no new font";
+    for (HFONT font : answers) EXPECT_EQ(font, bold) << "bold at the default height";
+    EXPECT_EQ(UxFontPool::GetFont(0x0900), UxFontPool::GetFont(0)) << "the default font's height";
+    EXPECT_TRUE(diagnostics.Has(L"Font pool full"));
+
+    UxFontPool::SetMaxDerivedFontsForTesting(UxFontPool::kMaxDerivedFonts);
+    HFONT taller = UxFontPool::GetFont(0x0304);
+    EXPECT_NE(taller, bold) << "within the bound a height change makes its own font";
+    EXPECT_EQ(Describe(taller).lfHeight, -15);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Attribute value readers: hexadecimal, colours, decimals.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "uxframework/resources/parse.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "base/gdi_guards.h"
 #include "base/handle.h"
 #include "base/strings.h"
+#include "common/bitmap_file.h"
 #include "tinyxml.h"
 #include "uxframework/resources/bmp_pool.h"
 #include "uxframework/resources/font_pool.h"
@@ -175,39 +176,6 @@ private:
     base::MemoryCanvas canvas_;
 };
 
-// Writes the canvas as a 32-bit bitmap file (opaque) for people to look at.
-void SaveBitmap(const base::MemoryCanvas& canvas, const std::wstring& path) {
-    ::GdiFlush();
-    const int count = canvas.Width() * canvas.Height();
-    std::vector<DWORD> pixels(canvas.Bits(), canvas.Bits() + count);
-    for (DWORD& pixel : pixels) pixel |= 0xFF000000u;
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof(info);
-    info.biWidth = canvas.Width();
-    info.biHeight = -canvas.Height();  // top-down, as in the DIB section
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    info.biCompression = BI_RGB;
-    BITMAPFILEHEADER header{};
-    header.bfType = 0x4D42;  // "BM"
-    header.bfOffBits = sizeof(header) + sizeof(info);
-    header.bfSize = header.bfOffBits + static_cast<DWORD>(pixels.size() * sizeof(DWORD));
-    base::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!file) return;
-    DWORD written = 0;
-    ::WriteFile(file.Get(), &header, sizeof(header), &written, nullptr);
-    ::WriteFile(file.Get(), &info, sizeof(info), &written, nullptr);
-    ::WriteFile(file.Get(), pixels.data(), static_cast<DWORD>(pixels.size() * sizeof(DWORD)), &written, nullptr);
-}
-
-std::wstring BesideTheExecutable(const wchar_t* name) {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder + name;
-}
-
 TEST_F(RealResources, EveryFrameOfEverySkinPaintsSomething) {
     // One row per skin, one cell per frame (state bits for the drawn button), on a neutral grey so
     // that white and clear parts both show; the sheet is saved beside the test for a look.
@@ -247,7 +215,7 @@ TEST_F(RealResources, EveryFrameOfEverySkinPaintsSomething) {
             EXPECT_GT(paintedPixels(cell), 0) << c.name << " frame " << frame;
         }
     }
-    SaveBitmap(canvas, BesideTheExecutable(L"skins_sheet.bmp"));
+    EXPECT_FALSE(SaveCanvasForReview(canvas, L"skins_sheet").empty());
 }
 
 TEST_F(RealResources, RowSeparatorPaintsOnlyTheBottomLine) {

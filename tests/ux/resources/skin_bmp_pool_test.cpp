@@ -7,6 +7,7 @@
 
 #include "common/temp_folder.h"
 #include "ux/skin_test_images.h"
+#include "ux/ux_test_support.h"
 #include "uxframework/resources/bmp_pool.h"
 #include "uxframework/resources/res_loader.h"
 
@@ -204,6 +205,46 @@ TEST_F(BmpPoolTest, DamagedSkinFileGivesWayToTheModulesBitmap) {
     base::UniqueBitmap overridden(UxBmpPool::Read(id));
     ASSERT_TRUE(overridden);
     EXPECT_EQ(PixelOf(overridden.Get(), 0, 0), 0x010203u);
+}
+
+TEST(PictureSize, TheBoundOnSidesAndDecodedBytes) {
+    const struct {
+        std::uint64_t width, height;
+        bool allowed;
+    } cases[] = {
+        {1, 1, true},   {4096, 4096, true},    {4097, 1, false},           {1, 4097, false},   {0, 10, false},
+        {10, 0, false}, {16384, 16384, false}, {0x100000000ull, 1, false}, {4096, 4095, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PictureSizeAllowed(c.width, c.height), c.allowed) << c.width << " x " << c.height;
+    }
+    EXPECT_EQ(kMaxPictureSide * static_cast<std::uint64_t>(kMaxPictureSide) * 4, kMaxPictureBytes);
+}
+
+TEST(BmpReader, RefusesPicturesLargerThanTheBound) {
+    // Files complete in every other way: only the size is wrong.
+    EXPECT_TRUE(Parse(MakeBmp(4096, 1, 24, Pixels(4096, 0))).has_value());
+    EXPECT_FALSE(Parse(MakeBmp(4097, 1, 24, Pixels(4097, 0))).has_value());
+    EXPECT_FALSE(Parse(MakeBmp(1, 4097, 24, Pixels(4097, 0))).has_value());
+    EXPECT_FALSE(Parse(MakeBmp(1, 4097, 24, Pixels(4097, 0), true)).has_value()) << "top-down too";
+}
+
+TEST_F(BmpPoolTest, AnOversizedSkinBitmapGivesWayToTheModulesBitmap) {
+    const unsigned id = skin_test::FirstResourceId(UxResLoader::GetModule(), RT_BITMAP);
+    if (!id) GTEST_SKIP() << "no bitmap resources in this program";
+    base::UniqueBitmap builtIn(UxBmpPool::Read(id));
+    ASSERT_TRUE(builtIn);
+    BITMAP expected{};
+    ::GetObjectW(builtIn.Get(), sizeof(expected), &expected);
+
+    ux_test::DiagnosticLines diagnostics;
+    Write(id, MakeBmp(5000, 1, 24, Pixels(5000, 0x123456)));
+    base::UniqueBitmap fallback(UxBmpPool::Read(id));
+    ASSERT_TRUE(fallback);
+    BITMAP actual{};
+    ::GetObjectW(fallback.Get(), sizeof(actual), &actual);
+    EXPECT_EQ(actual.bmWidth, expected.bmWidth);
+    EXPECT_TRUE(diagnostics.Has(std::to_wstring(id) + L".bmp refused"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "common/temp_folder.h"
 #include "ux/skin_test_images.h"
+#include "ux/ux_test_support.h"
 #include "uxframework/resources/png_pool.h"
 #include "uxframework/resources/res_loader.h"
 
@@ -178,6 +179,44 @@ TEST_F(PngPoolTest, DamagedSkinFileGivesWayToTheModulesPicture) {
 
     TempFolder::WriteBytes(folder_.File(std::to_wstring(id) + L".png"), MakePng(3, 2, kSix));
     EXPECT_EQ(UxPngPool::Instance().Read(id)->Width(), 3);
+}
+
+TEST(PngContainer, RefusesPicturesLargerThanTheBound) {
+    // A few KB that declare 16384 x 16384 pixels would decode to 1 GiB.
+    EXPECT_TRUE(WellFormed(MakePng(4096, 1, Pixels(4096, 0xFF000000))));
+    EXPECT_FALSE(WellFormed(MakePng(4097, 1, Pixels(4097, 0xFF000000))));
+    EXPECT_FALSE(WellFormed(MakePng(1, 4097, Pixels(4097, 0xFF000000))));
+    std::string huge = MakePng(1, 1, Pixels(1, 0xFF000000));
+    std::string body;
+    for (std::uint32_t v : {16384u, 16384u})
+        for (int shift = 24; shift >= 0; shift -= 8) body.push_back(static_cast<char>((v >> shift) & 0xFF));
+    huge = huge.substr(0, 8) + skin_test::PngChunk("IHDR", body + std::string("\x08\x06\x00\x00\x00", 5)) +
+           huge.substr(33);
+    EXPECT_FALSE(WellFormed(huge));
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(ReadPngSize(reinterpret_cast<const std::uint8_t*>(huge.data()), huge.size(), width, height));
+    EXPECT_EQ(width, 16384u);
+    EXPECT_FALSE(Decode(huge)->HasPicture());
+}
+
+TEST_F(PngPoolTest, AnOversizedSkinPictureGivesWayToTheModulesPicture) {
+    const unsigned id = skin_test::FirstResourceId(UxResLoader::GetModule(), L"PNG");
+    if (!id) GTEST_SKIP() << "no PNG resources in this program";
+    const auto builtIn = UxPngPool::Instance().Read(id);
+    ASSERT_TRUE(builtIn->HasPicture());
+
+    ux_test::DiagnosticLines diagnostics;
+    ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(std::to_wstring(id) + L".png"),
+                                       MakePng(4097, 1, Pixels(4097, 0xFF102030))));
+    const auto fallback = UxPngPool::Instance().Read(id);
+    ASSERT_TRUE(fallback->HasPicture());
+    EXPECT_EQ(fallback->Width(), builtIn->Width());
+    EXPECT_TRUE(diagnostics.Has(std::to_wstring(id) + L".png refused"));
+
+    // At the bound it is still the skin's picture.
+    ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(std::to_wstring(id) + L".png"),
+                                       MakePng(4096, 1, Pixels(4096, 0xFF102030))));
+    EXPECT_EQ(UxPngPool::Instance().Read(id)->Width(), 4096);
 }
 
 }  // namespace

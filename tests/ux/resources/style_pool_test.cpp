@@ -32,6 +32,46 @@ void ExpectDefaultStyle(const UxStyle& style) {
     EXPECT_EQ(style.skinName, "");
 }
 
+TEST(UxStyleAttributes, TextModeKeepsOnlyFlagsThatLayOutTheText) {
+    const struct {
+        const char* value;
+        UINT kept;
+    } cases[] = {
+        // The resources' own text modes pass unchanged.
+        {"28", 0x28},
+        {"25", 0x25},
+        {"850", 0x850},
+        {"8030", 0x8030},
+        {"8035", 0x8035},
+        {"8020", 0x8020},
+        {"8004", 0x8004},
+        {"2", 0x2},
+        {"1C0000", DT_WORD_ELLIPSIS | DT_NOFULLWIDTHCHARBREAK | DT_HIDEPREFIX},
+        // Flags that write into the text or change what the others mean are dropped.
+        {"18020", 0x8020},         // DT_MODIFYSTRING would write "..." into the element's text
+        {"80A5", 0x8025},          // DT_TABSTOP turns bits 8-15 into a tab width
+        {"400", 0},                // DT_CALCRECT: measuring instead of drawing
+        {"1028", 0x28},            // DT_INTERNAL: the system font's metrics
+        {"FFFFFFFF", 0x003EEB7F},  // every flag at once: what is left
+        {"FF800000", 0},           // bits DrawTextW does not document
+    };
+    for (const auto& c : cases) {
+        UxStyle style;
+        ASSERT_EQ(style.SetAttribute("textmode", c.value, true), S_OK);
+        EXPECT_EQ(style.textMode, c.kept) << c.value;
+    }
+}
+
+TEST(UxStyleAttributes, LengthsStayWithinWhatRectanglesCanTake) {
+    UxStyle style;
+    style.SetAttribute("margin", "-2147483648", true);
+    EXPECT_EQ(style.xMargin, -0x10000) << "InflateRect by its negation must not overflow";
+    style.SetAttribute("x-margin", "99999999999", true);
+    EXPECT_LE(style.xMargin, 0x10000);
+    style.SetAttribute("linespacing", "18", true);
+    EXPECT_EQ(style.lineSpacing, 18);
+}
+
 TEST(UxStyleAttributes, EveryNameOfTheVocabularySetsItsField) {
     UxStyle style;
     EXPECT_STREQ(style.GetClassName(), "style");

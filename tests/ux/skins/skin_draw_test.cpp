@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "base/strings.h"
 #include "common/temp_folder.h"
 #include "tinyxml.h"
 #include "ux/skin_test_images.h"
@@ -448,7 +450,7 @@ TEST(HorzExtendSkin, StateBitsChooseTheSubImage) {
 
 class GradientFixture : public testing::Test {
 protected:
-    void TearDown() override { SetGradientLibraryForTesting(nullptr); }
+    void TearDown() override { SetGradientMissingForTesting(false); }
 };
 
 using ButtonSkin = GradientFixture;
@@ -496,13 +498,29 @@ TEST_F(ButtonSkin, DisabledIsFlatWithABorder) {
 }
 
 TEST_F(ButtonSkin, MissingGradientFunctionSkipsOnlyTheGradient) {
-    SetGradientLibraryForTesting(L"qmo_no_such_library.dll");
+    SetGradientMissingForTesting(true);
     const auto button = ColourfulButton();
     base::MemoryCanvas canvas = Canvas(40, 40, 0x123456);
     button->Draw(canvas.Dc(), RECT{5, 5, 35, 35}, 0x02);
     EXPECT_EQ(At(canvas, 5, 5), 0x000000u);
     EXPECT_EQ(At(canvas, 20, 20), kWhite);
     EXPECT_FALSE(FillGradient(canvas.Dc(), RECT{0, 0, 10, 10}, RGB(0, 0, 0), RGB(255, 255, 255), true));
+}
+
+TEST_F(ButtonSkin, GradientFillComesFromTheSystemFolderAndStaysLoaded) {
+    base::MemoryCanvas canvas = Canvas(10, 10, 0x123456);
+    ASSERT_TRUE(FillGradient(canvas.Dc(), RECT{0, 0, 10, 10}, RGB(0, 0, 0), RGB(255, 255, 255), true));
+    HMODULE library = ::GetModuleHandleW(L"msimg32.dll");
+    ASSERT_NE(library, nullptr) << "loaded once for the process, not loaded and freed on every draw";
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameW(library, path, MAX_PATH), 0u);
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+    std::wstring folder(path);
+    folder.resize(folder.find_last_of(L'\\'));
+    EXPECT_EQ(::CompareStringOrdinal(folder.c_str(), -1, system, -1, TRUE), CSTR_EQUAL)
+        << base::WideToUtf8(path) << " is not in " << base::WideToUtf8(system);
+    EXPECT_TRUE(FillGradient(canvas.Dc(), RECT{0, 0, 10, 10}, RGB(0, 0, 0), RGB(255, 255, 255), false));
 }
 
 using GradationSkin = GradientFixture;
@@ -542,7 +560,7 @@ TEST_F(GradationSkin, KeepsTheCallersClip) {
 }
 
 TEST_F(GradationSkin, MissingGradientLeavesTheEndColour) {
-    SetGradientLibraryForTesting(L"qmo_no_such_library.dll");
+    SetGradientMissingForTesting(true);
     const auto skin = LoadSkin("<gradation name=g from=0000FF to=FF0000 direction=vert/>");
     base::MemoryCanvas canvas = Canvas(10, 10, kWhite);
     skin->Draw(canvas.Dc(), RECT{0, 0, 10, 10}, 0);

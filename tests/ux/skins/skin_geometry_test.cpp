@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "uxframework/skins/skin_geometry.h"
+#include "uxframework/skins/skin_values.h"
 
 using skin_geometry::Blit;
 
@@ -65,7 +66,7 @@ TEST(SkinGeometry, FramePartNames) {
     } cases[] = {{"all", 0x2F},    {"top", 0x2B},   {"middle", 0x2A}, {"bottom", 0x2E}, {"left", 0x0F},
                  {"center", 0x07}, {"right", 0x27}, {"ALL", 0},       {"", 0},          {"centre", 0}};
     for (const Case& c : cases) {
-        const auto flags = skin_geometry::FramePartsFromName(c.name);
+        const auto flags = skin_values::FramePartsFromName(c.name);
         EXPECT_EQ(flags.value_or(0), c.flags) << c.name;
     }
 }
@@ -118,7 +119,7 @@ TEST(SkinGeometry, FramePartFlagsChooseTheBands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
-        const auto layout = skin_geometry::SplitFrame(bitmap, 3, 4, *skin_geometry::FramePartsFromName(c.part), target);
+        const auto layout = skin_geometry::SplitFrame(bitmap, 3, 4, *skin_values::FramePartsFromName(c.part), target);
         EXPECT_EQ(layout.inner, c.inner);
         EXPECT_EQ(layout.parts, c.parts);
     }

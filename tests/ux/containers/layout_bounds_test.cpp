@@ -1,0 +1,163 @@
+// The bounds of one layout load: included files that fan out, element trees nested deeper than
+// the walks of them may recurse, and string markers that multiply a long text are refused as a
+// whole (nothing of the layout is kept, one diagnostic line says why); a skin-folder layout that is
+// refused gives way to the built-in one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/temp_folder.h"
+#include "uxframework/containers/dialog.h"
+#include "uxframework/containers/layout_tags.h"
+#include "uxframework/containers/panel.h"
+#include "uxframework/host/dialog_view.h"
+#include "uxframework/resources/layout_load.h"
+#include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/string_table.h"
+#include "ux/dialog_test_support.h"
+#include "ux/ux_test_support.h"
+
+namespace {
+
+using ux_test::DiagnosticLines;
+using ux_test::LoadXml;
+
+std::string Nested(const std::string& tag, int levels, const std::string& inside = "") {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<" + tag + ">";
+    text += inside;
+    for (int i = 0; i < levels; ++i) text += "</" + tag + ">";
+    return text;
+}
+
+class LayoutBounds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UxResLoader::SetModule(nullptr);
+        UxResLoader::SetSkinFolder(folder_.Path());
+    }
+    void TearDown() override {
+        UxResLoader::SetSkinFolder(L"");
+        UxString::Clear();
+        UxString::Load(102);
+    }
+    void File(unsigned id, const std::string& xml) {
+        ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(std::to_wstring(id) + L".xml"), xml));
+    }
+
+    TempFolder folder_;
+    DiagnosticLines diagnostics_;
+};
+
+TEST_F(LayoutBounds, IncludedFilesThatFanOutAreRefusedAsAWhole) {
+    // Each of 30 files includes the next one twice: 2^30 elements if nothing stops it.
+    for (unsigned id = 900; id < 930; ++id) {
+        File(id, "<dlg><dlgfile src=\"" + std::to_string(id + 1) + "\"/><dlgfile src=\"" + std::to_string(id + 1) +
+                     "\"/></dlg>");
+    }
+    File(930, "<dlg><text>leaf</text></dlg>");
+
+    CUxDialogFile included;
+    EXPECT_FALSE(LoadXml(included, "<dlgfile src=\"900\"/>"));
+    EXPECT_EQ(included.GetChildCount(), 0u) << "nothing of the layout is kept";
+    EXPECT_TRUE(diagnostics_.Has(L"more than 20000 elements"));
+
+    // The same files two levels down in an ordinary layout: the whole layout goes.
+    CUxDialog dialog;
+    EXPECT_FALSE(LoadXml(dialog, "<dlg><text>kept?</text><dlg><dlgfile src=\"900\"/></dlg></dlg>"));
+    EXPECT_EQ(dialog.GetChildCount(), 0u);
+
+    // A fan-out within the budget loads: 2^10 leaves and the files around them.
+    CUxDialogFile small;
+    EXPECT_TRUE(LoadXml(small, "<dlgfile src=\"920\"/>"));
+    EXPECT_EQ(small.GetChildCount(), 1u);
+}
+
+TEST_F(LayoutBounds, TreesNestedTooDeeplyAreRefused) {
+    // Within what the XML scanner allows in one file, but deeper than the element tree may be.
+    CUxDialog deep;
+    EXPECT_FALSE(LoadXml(deep, Nested("dlg", UxLayoutLoad::kMaxDepth + 10).c_str()));
+    EXPECT_EQ(deep.GetChildCount(), 0u);
+    EXPECT_TRUE(diagnostics_.Has(L"nested deeper than"));
+
+    CUxDialog fits;
+    EXPECT_TRUE(LoadXml(fits, Nested("dlg", UxLayoutLoad::kMaxDepth).c_str()));
+    EXPECT_EQ(fits.GetChildCount(), 1u);
+
+    // Each file shallow, the chain of them deep: the depth counts across included files.
+    for (unsigned id = 800; id < 860; ++id) File(id, "<dlg><dlgfile src=\"" + std::to_string(id + 1) + "\"/></dlg>");
+    File(860, "<dlg/>");
+    CUxDialogFile chain;
+    EXPECT_FALSE(LoadXml(chain, "<dlgfile src=\"800\"/>"));
+    EXPECT_EQ(chain.GetChildCount(), 0u);
+
+    // A container filled at run time counts from where it stands in its tree.
+    CUxDialog outer;
+    ASSERT_TRUE(LoadXml(outer, Nested("dlg", UxLayoutLoad::kMaxDepth - 2, "<dlg id=\"5\"/>").c_str()));
+    auto* inner = static_cast<CUxPanel*>(outer.FindChildById(5));
+    ASSERT_NE(inner, nullptr);
+    TiXmlDocument replacement;
+    replacement.Parse(Nested("dlg", 5).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    EXPECT_FALSE(inner->LoadChildren(replacement.RootElement()));
+    EXPECT_EQ(inner->GetChildCount(), 0u);
+}
+
+TEST_F(LayoutBounds, StringMarkersMayNotMultiplyALongText) {
+    UxString::LoadFromXml("<string><s id=\"7\">" + std::string(10000, 'x') + "</s></string>");
+    std::string markers;
+    for (int i = 0; i < 20; ++i) markers += "%str7%";  // 200,000 characters
+
+    CUxWindow text;
+    EXPECT_TRUE(LoadXml(text, ("<text>" + markers + "</text>").c_str()));
+    EXPECT_TRUE(text.GetInnerText().empty());
+    EXPECT_TRUE(diagnostics_.Has(L"string markers"));
+
+    CUxDialog dialog;
+    EXPECT_FALSE(LoadXml(dialog, ("<dlg><text>a</text><text>" + markers + "</text></dlg>").c_str()));
+    EXPECT_EQ(dialog.GetChildCount(), 0u);
+
+    CUxWindow fits;
+    EXPECT_TRUE(LoadXml(fits, "<text>%str7% and %str7%</text>"));
+    EXPECT_EQ(fits.GetInnerText().size(), 20005u);
+}
+
+TEST_F(LayoutBounds, ARefusedSkinFolderLayoutGivesWayToTheBuiltInOne) {
+    File(700, "<dlg>" + std::string("<dlgfile src=\"701\"/>") + "<dlgfile src=\"701\"/></dlg>");
+    std::string fan;
+    for (int i = 0; i < 200; ++i) fan += "<text>x</text>";
+    File(701, "<dlg>" + fan + "<dlgfile src=\"702\"/><dlgfile src=\"702\"/></dlg>");
+    File(702, "<dlg>" + fan + fan + fan + fan + fan + fan + fan + fan + "</dlg>");
+    // The message box layout from the skin folder, with a body that makes too many elements.
+    File(105,
+         "<layer><header height=\"31\"><text id=\"60004\">skin</text></header>"
+         "<body><dlgfile src=\"700\"/><dlgfile src=\"700\"/><dlgfile src=\"700\"/>"
+         "<dlgfile src=\"700\"/><dlgfile src=\"700\"/><dlgfile src=\"700\"/></body></layer>");
+
+    dialog_test::RecordingDialog dialog(105);
+    ASSERT_TRUE(dialog.LoadLayerResource(105));
+    EXPECT_NE(dialog.FindElement(60016), nullptr) << "the built-in message box layout";
+    EXPECT_NE(dialog.FindElement(60008), nullptr);
+    EXPECT_TRUE(diagnostics_.Has(L"Layout refused"));
+    EXPECT_TRUE(diagnostics_.Has(L"105.xml could not be used"));
+
+    // The view itself answers false for the refused text and keeps nothing.
+    CUxDialogView view;
+    std::vector<char> data;
+    ASSERT_TRUE(UxResLoader::LoadData(105, L"xml", data));
+    EXPECT_FALSE(view.LoadLayer(std::string_view(data.data(), data.size() - 1)));
+    EXPECT_EQ(view.GetBody().GetChildCount(), 0u);
+    EXPECT_EQ(view.GetHeader().GetChildCount(), 0u);
+}
+
+TEST(LayoutTags, TheChildFactoryMakesAnElementForEveryLayoutTag) {
+    for (std::string_view tag : kUxLayoutTags) {
+        const std::unique_ptr<CUxWindow> child = CUxPanel::CreateChild(tag);
+        ASSERT_NE(child, nullptr) << tag;
+        EXPECT_TRUE(child->IsClass(tag)) << tag;
+    }
+    EXPECT_EQ(CUxPanel::CreateChild("div"), nullptr);
+    EXPECT_EQ(CUxPanel::CreateChild("tab"), nullptr) << "pages come only from a tab control";
+    EXPECT_FALSE(IsUxLayoutTag("Text"));
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Layout load bounds.
+#include "uxframework/resources/layout_load.h"
+
+#include <algorithm>
+
+#include "uxframework/resources/diagnostics.h"
+
+namespace {
+
+thread_local UxLayoutLoad* t_running = nullptr;
+
+}  // namespace
+
+bool UxLayoutLoad::AddElement() {
+    if (refused_) return false;
+    if (++elements_ > maxElements_) {
+        Refuse(L"more than " + std::to_wstring(maxElements_) + L" elements");
+        return false;
+    }
+    return true;
+}
+
+bool UxLayoutLoad::EnterLevel() {
+    if (refused_) return false;
+    if (depth_ + 1 > kMaxDepth) {
+        Refuse(L"elements nested deeper than " + std::to_wstring(kMaxDepth) + L" levels");
+        return false;
+    }
+    ++depth_;
+    return true;
+}
+
+void UxLayoutLoad::LeaveLevel() {
+    if (depth_ > 0) --depth_;
+}
+
+bool UxLayoutLoad::EnterFile(unsigned id) {
+    if (std::find(files_.begin(), files_.end(), id) != files_.end()) return false;
+    files_.push_back(id);
+    return true;
+}
+
+void UxLayoutLoad::LeaveFile() {
+    if (!files_.empty()) files_.pop_back();
+}
+
+void UxLayoutLoad::Refuse(const std::wstring& reason) {
+    if (refused_) return;
+    refused_ = true;
+    reason_ = reason;
+}
+
+UxLayoutLoadScope::UxLayoutLoadScope(int depth) : load_(t_running) {
+    if (!load_) {
+        owned_ = std::make_unique<UxLayoutLoad>(depth);
+        load_ = owned_.get();
+        t_running = load_;
+    }
+}
+
+UxLayoutLoadScope::~UxLayoutLoadScope() {
+    if (!owned_) return;
+    t_running = nullptr;
+    if (owned_->Refused()) UxReportDiagnostic(L"Layout refused: " + owned_->Reason() + L"; nothing of it is loaded.");
+}
+
+bool UxLayoutLoadScope::Running() { return t_running != nullptr; }

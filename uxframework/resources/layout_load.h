@@ -1,0 +1,74 @@
+// The bounds of loading one layout, shared by every container that takes part in it: how many
+// elements it may make ("dlgfile" includes multiply them), how deep the element tree may grow
+// (every walk of it recurses once per level), which included files are open (a file that includes
+// itself would never end). A load that breaks a bound is refused as a whole: the outermost loader
+// drops what was made and reports the reason once. No Windows header: the fuzz harnesses build it
+// natively.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class UxLayoutLoad {
+public:
+    // Elements one layout may make, its included files and tab pages counted.
+    static constexpr std::size_t kMaxElements = 20000;
+    // Levels of the element tree below the root, across included files.
+    static constexpr int kMaxDepth = 100;
+
+    // `depth`: the level of the element whose children the load starts with (0 for a root);
+    // `maxElements`: the budget (a smaller one lets the fuzz harness reach it quickly).
+    explicit UxLayoutLoad(int depth = 0, std::size_t maxElements = kMaxElements)
+        : maxElements_(maxElements), depth_(depth) {}
+
+    // Counts one more element; false once the layout has made too many (the load is refused).
+    bool AddElement();
+    // Children one level further down are about to be made; false (refused) when they would lie
+    // deeper than kMaxDepth. Every successful EnterLevel is matched by LeaveLevel.
+    bool EnterLevel();
+    void LeaveLevel();
+
+    // An included file is about to be loaded: false when it is already open further up (a cycle;
+    // not a refusal, the including element just stays empty). Matched by LeaveFile.
+    bool EnterFile(unsigned id);
+    void LeaveFile();
+
+    // Refuses the whole load, keeping the first reason given.
+    void Refuse(const std::wstring& reason);
+    bool Refused() const { return refused_; }
+    const std::wstring& Reason() const { return reason_; }
+
+    std::size_t Elements() const { return elements_; }
+    int Depth() const { return depth_; }
+
+private:
+    std::size_t maxElements_;
+    std::size_t elements_ = 0;
+    int depth_ = 0;
+    std::vector<unsigned> files_;
+    bool refused_ = false;
+    std::wstring reason_;
+};
+
+// The layout load running on this thread: the first scope on the thread makes it, scopes made
+// while it runs join it. The first scope reports a refusal to the diagnostic sink when it ends.
+class UxLayoutLoadScope {
+public:
+    // `depth` is used only by the first scope (see UxLayoutLoad).
+    explicit UxLayoutLoadScope(int depth = 0);
+    ~UxLayoutLoadScope();
+    UxLayoutLoadScope(const UxLayoutLoadScope&) = delete;
+    UxLayoutLoadScope& operator=(const UxLayoutLoadScope&) = delete;
+
+    UxLayoutLoad& Load() { return *load_; }
+    bool IsOutermost() const { return owned_ != nullptr; }
+
+    // Whether a load is running on this thread.
+    static bool Running();
+
+private:
+    UxLayoutLoad* load_;
+    std::unique_ptr<UxLayoutLoad> owned_;
+};
