@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <thread>
@@ -238,6 +239,17 @@ bool RunSoak(const SoakOptions& options, Report& report) {
     Row gdi = line(L"GDI objects (probed)", start.objects.probedGdi, afterWarmUp.objects.probedGdi,
                    end.objects.probedGdi, L"");
     gdi.goal = memory.goal;
+    // Each icon holds three GDI bitmaps here (colour, mask and alpha), so the icons the bounded
+    // caches keep show in this count as well; they are judged in the USER row and the caches' row,
+    // and the GDI objects without them must stay flat.
+    constexpr int64_t kBitmapsPerIcon = 3;
+    const auto gdiWithoutIcons = [](const Counters& c) {
+        return static_cast<int64_t>(c.objects.probedGdi) -
+               kBitmapsPerIcon * static_cast<int64_t>(c.objects.probedIcons);
+    };
+    gdi.measured += base::FormatW(L"; without the icons' bitmaps %I64d → %I64d → %I64d", gdiWithoutIcons(start),
+                                  gdiWithoutIcons(afterWarmUp), gdiWithoutIcons(end));
+    gdi.ratio += L" (without the icons' bitmaps " + Delta(gdiWithoutIcons(afterWarmUp), gdiWithoutIcons(end)) + L")";
     Row user = line(L"USER objects (probed: windows + menus + icons)", start.objects.probedUser(),
                     afterWarmUp.objects.probedUser(), end.objects.probedUser(), L"");
     user.goal = memory.goal;
@@ -267,8 +279,11 @@ bool RunSoak(const SoakOptions& options, Report& report) {
     judge(memory, static_cast<int64_t>(end.privateBytes) - static_cast<int64_t>(afterWarmUp.privateBytes), 8ll << 20);
     judge(workingSet, static_cast<int64_t>(end.workingSet) - static_cast<int64_t>(afterWarmUp.workingSet), 16ll << 20);
     judge(handles, static_cast<int64_t>(end.objects.probedHandles) - afterWarmUp.objects.probedHandles, 64);
-    judge(gdi, static_cast<int64_t>(end.objects.probedGdi) - afterWarmUp.objects.probedGdi, 64);
-    judge(user, static_cast<int64_t>(end.objects.probedUser()) - afterWarmUp.objects.probedUser(), 64);
+    judge(gdi, gdiWithoutIcons(end) - gdiWithoutIcons(afterWarmUp), 64);
+    // The row caches may still fill up to the rows + 64 after the warm-up, one icon per kept row.
+    const int64_t rowCacheRoom =
+        std::max<int64_t>(0, static_cast<int64_t>(end.processes) + 64 - static_cast<int64_t>(afterWarmUp.rowFacts));
+    judge(user, static_cast<int64_t>(end.objects.probedUser()) - afterWarmUp.objects.probedUser(), 64 + rowCacheRoom);
     judge(caches, static_cast<int64_t>(end.rowFacts), end.processes + 64);
     for (Row* row : {&refreshes, &memory, &workingSet, &handles, &gdi, &user, &caches}) report.Add(*row);
 
