@@ -41,6 +41,7 @@ bool ZProcessListView::Create(HWND parent) {
     measureDc_.Reset(::CreateCompatibleDC(nullptr));
     if (!list_.Create(parent, kControlId)) return false;
     list_.LoadTemplateResource(kRowLayoutId);
+    templateState_ = -1;
     list_.SetFocusOnClick(false);
     list_.SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
     menu_.Reset(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMenuResourceId)));
@@ -171,44 +172,52 @@ LRESULT ZProcessListView::FillRow(UxNmListRow& record) {
     }
     const int state = expanded ? 1 : 0;
 
+    // The template keeps what was written into it: the positions (and the description's class)
+    // are the same for every row of a state, so they are written when the state changes.
+    if (templateState_ != state) {
+        list_.SetElementAttribute(kDescription, "pos", kDescriptionPos[state]);
+        list_.SetElementAttribute(kDescription, "class", "filename");
+        list_.SetElementAttribute(kCpu, "pos", kCpuPos[state]);
+        list_.SetElementAttribute(kMemory, "pos", kMemoryPos[state]);
+        list_.SetElementAttribute(kDiskIo, "pos", kDiskIoPos[state]);
+        list_.SetElementAttribute(kCloseLink, "pos", kClosePos[state]);
+        list_.SetElementAttribute(kMenuButton, "pos", kMenuButtonPos[state]);
+        templateState_ = state;
+    }
+
     list_.SetElementText(kName, facts->displayName);
     list_.SetElementAttributeW(kName, "tip", facts->displayName);
-
-    list_.SetElementAttribute(kDescription, "pos", kDescriptionPos[state]);
-    list_.SetElementAttribute(kDescription, "class", "filename");
     list_.SetElementAttributeW(kDescription, "tip", facts->description);
     list_.SetElementText(kDescription, facts->description);
-
-    list_.SetElementAttribute(kCpu, "pos", kCpuPos[state]);
     list_.SetElementText(kCpu, item.GetCpuText());
-    list_.SetElementAttribute(kMemory, "pos", kMemoryPos[state]);
     list_.SetElementText(kMemory, item.GetMemoryText());
-    list_.SetElementAttribute(kDiskIo, "pos", kDiskIoPos[state]);
     list_.SetElementText(kDiskIo, item.GetDiskIoText());
 
-    list_.SetElementText(kProcessIdText, FormatTableString(kProcessIdString, {std::to_wstring(item.GetProcessId())}));
-    list_.SetElementAttribute(kProcessIdText, "pos", facts->fileExists ? "50,22" : "50,0");
-
-    if (expanded && facts->fileExists) {
-        list_.ShowElement(kPathText, true);
-        list_.ShowElement(kOpenDirectoryLink, true);
-        list_.SetElementAttribute(kPathText, "class", "filename");
-        list_.SetElementAttribute(kPathText, "pos", LinePos(50, facts->pathRight));
-        list_.SetElementText(kPathText, facts->pathText);
-        list_.SetElementAttributeW(kPathText, "tip", facts->pathText);
-        list_.SetElementAttribute(kOpenDirectoryLink, "pos", LinePos(facts->pathRight + 20, facts->pathRight + 110));
-        list_.SetElementText(kOpenDirectoryLink, FormatTableString(kOpenDirectoryString));
-    } else {
-        list_.ShowElement(kPathText, false);
-        list_.ShowElement(kOpenDirectoryLink, false);
+    // The expanded part (process id and path lines) shows in the expanded row only, so only that
+    // row writes it.
+    if (expanded) {
+        list_.SetElementText(kProcessIdText,
+                             FormatTableString(kProcessIdString, {std::to_wstring(item.GetProcessId())}));
+        list_.SetElementAttribute(kProcessIdText, "pos", facts->fileExists ? "50,22" : "50,0");
+        if (facts->fileExists) {
+            list_.ShowElement(kPathText, true);
+            list_.ShowElement(kOpenDirectoryLink, true);
+            list_.SetElementAttribute(kPathText, "class", "filename");
+            list_.SetElementAttribute(kPathText, "pos", LinePos(50, facts->pathRight));
+            list_.SetElementText(kPathText, facts->pathText);
+            list_.SetElementAttributeW(kPathText, "tip", facts->pathText);
+            list_.SetElementAttribute(kOpenDirectoryLink, "pos",
+                                      LinePos(facts->pathRight + 20, facts->pathRight + 110));
+            list_.SetElementText(kOpenDirectoryLink, FormatTableString(kOpenDirectoryString));
+        } else {
+            list_.ShowElement(kPathText, false);
+            list_.ShowElement(kOpenDirectoryLink, false);
+        }
     }
 
     list_.SetElementAttribute(kIcon, "iconhandle", "0");
     list_.SetElementAttribute(kIcon, "srcfile", "0");
     list_.SetElementAttribute(kIcon, "iconhandle", IconHandleText(facts->icon));
-
-    list_.SetElementAttribute(kCloseLink, "pos", kClosePos[state]);
-    list_.SetElementAttribute(kMenuButton, "pos", kMenuButtonPos[state]);
 
     list_.SetElementAttribute(kRowBackground, "crbg", RowBackgroundColor(record));
     return 0;

@@ -95,6 +95,8 @@ private:
     HMENU popup_ = nullptr;  // first popup of menu_
     std::vector<CProcessItem> shown_;
     int expandedRow_ = -1;
+    // The row state (0 collapsed, 1 expanded) whose positions the template holds; -1 none yet.
+    int templateState_ = -1;
     int32_t expandedProcessId_ = -1;
     CProcessItem menuProcess_;
     ZProcessRowCache cache_;

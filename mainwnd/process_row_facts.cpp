@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/gdi_guards.h"
 #include "monitor/processes/process_actions.h"

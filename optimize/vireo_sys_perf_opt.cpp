@@ -15,6 +15,10 @@ namespace {
 // to trust the pointer the trimmer hands back (which may belong to a dialog that has gone).
 thread_local void* currentTrimRun = nullptr;
 
+// Posted to the dialog by its initialisation: the worker starts once the dialog has been made and
+// shown, so the trim does not compete with the UI thread while that thread builds the window.
+constexpr UINT WM_TRIM_START = 0x8405;
+
 }  // namespace
 
 bool IsJustOptimized(int64_t freeTime, int64_t now) {
@@ -76,6 +80,13 @@ bool CVireoSysPerfOpt::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam
             OnTrimProgress(wParam, lParam);
             result = 0;
             return true;
+        case WM_TRIM_START:
+            if (trimPending_) {
+                trimPending_ = false;
+                if (!closing_) StartWorker();
+            }
+            result = 0;
+            return true;
         case WM_TRIM_DONE:
             OnTrimDone(static_cast<uint64_t>(static_cast<uint32_t>(wParam)) |
                        (static_cast<uint64_t>(static_cast<uint32_t>(lParam)) << 32));
@@ -102,20 +113,25 @@ void CVireoSysPerfOpt::OnInitDialog() {
     ShowElement(IsJustOptimized(freeTime, now) ? kJustOptimizedPanel : kProgressPanel, true);
 
     if (!IsElementVisible(kJustOptimizedPanel, false)) {
-        auto* parameter = new std::shared_ptr<TrimRun>(run_);
-        speedup_detail::WorkerStarting();
-        HANDLE thread = ::CreateThread(nullptr, 0, &CVireoSysPerfOpt::TrimWorker, parameter, 0, nullptr);
-        if (thread) {
-            // Nobody waits for the worker.
-            ::CloseHandle(thread);
-            workerStarted_ = true;
-        } else {
-            // The dialog stays on the bar at 0 until it is closed.
-            delete parameter;
-            speedup_detail::WorkerEnded();
-        }
+        trimPending_ = true;
+        ::PostMessageW(hwnd_, WM_TRIM_START, 0, 0);
     }
     SetElementIntAttribute(kProgressBar, "value", 0);
+}
+
+void CVireoSysPerfOpt::StartWorker() {
+    auto* parameter = new std::shared_ptr<TrimRun>(run_);
+    speedup_detail::WorkerStarting();
+    HANDLE thread = ::CreateThread(nullptr, 0, &CVireoSysPerfOpt::TrimWorker, parameter, 0, nullptr);
+    if (thread) {
+        // Nobody waits for the worker.
+        ::CloseHandle(thread);
+        workerStarted_ = true;
+    } else {
+        // The dialog stays on the bar at 0 until it is closed.
+        delete parameter;
+        speedup_detail::WorkerEnded();
+    }
 }
 
 void CVireoSysPerfOpt::OnTrimProgress(WPARAM total, LPARAM value) {

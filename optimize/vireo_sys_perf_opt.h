@@ -56,7 +56,8 @@ public:
     // unseen: its progress and result are dropped.
     virtual void Close();
 
-    // What the dialog did (tests and screenshots).
+    // What the dialog did (tests and screenshots). The worker starts once the dialog is up: right
+    // after its window was made, it has not started yet.
     bool WorkerStarted() const { return workerStarted_; }
     bool ResultShown() const { return resultShown_; }
 
@@ -68,6 +69,8 @@ private:
     };
 
     void OnInitDialog();
+    // Starts the trim on its worker (once the dialog is up).
+    void StartWorker();
     void OnTrimProgress(WPARAM total, LPARAM value);
     void OnTrimDone(uint64_t freed);
     // The dialog goes away: late reports of its worker find no window and no callback.
@@ -80,6 +83,7 @@ private:
     std::wstring settingsPath_;
     SpeedUpServices services_;
     std::shared_ptr<TrimRun> run_;
+    bool trimPending_ = false;  // the initialisation asked for the worker; it starts once the loop runs
     bool workerStarted_ = false;
     bool resultShown_ = false;
     bool closing_ = false;

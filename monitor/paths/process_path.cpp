@@ -112,8 +112,12 @@ bool FindProcessPath(uint32_t processId, const std::wstring& name, std::wstring&
     base::UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
     if (!process) process.Reset(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (process) {
+        // The image name first: one question to the system, where the module name reads the other
+        // process's loader data (some forty times slower, for every process at the first refresh).
         wchar_t buffer[MAX_PATH + 1] = {};
-        const DWORD length = ::GetModuleFileNameExW(process.Get(), nullptr, buffer, MAX_PATH);
+        DWORD size = MAX_PATH;
+        DWORD length = ::QueryFullProcessImageNameW(process.Get(), 0, buffer, &size) ? size : 0;
+        if (length == 0) length = ::GetModuleFileNameExW(process.Get(), nullptr, buffer, MAX_PATH);
         if (length != 0) {
             const std::wstring raw(buffer, length < MAX_PATH ? length : MAX_PATH);
             std::wstring rewritten;

@@ -18,8 +18,9 @@
 // result names an existing file, else 0; the caller uses path only when 2 is returned.
 int NormaliseNtPath(const std::wstring& raw, std::wstring& path);
 
-// The executable of a process from its module name; system processes the platform will not open
-// get their known place in the system folder ("smss", "audiodg" by instance name).
+// The executable of a process from its image name (else its module name); system processes the
+// platform will not open get their known place in the system folder ("smss", "audiodg" by
+// instance name).
 bool FindProcessPath(uint32_t processId, const std::wstring& name, std::wstring& path);
 
 // One Win32_Process object as the cache reads it.

@@ -93,6 +93,29 @@ TEST_F(ProcessRows, ExpandingRowThreeCollapsesRowOne) {
     EXPECT_EQ(100, RowHeight(3));
 }
 
+TEST_F(ProcessRows, RowsOfEitherStateFilledInTurnEachGetTheirOwnLayout) {
+    Open();
+    ClickName(1);
+    ASSERT_EQ(1, Processes().GetExpandedRow());
+    const int32_t expandedId = Processes().ShownRows()[1].GetProcessId();
+    // The one template goes from row to row: expanded, collapsed, collapsed, expanded, ...
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(10, FilledRect(1, ZProcessListView::kCpu).top) << "beside the name";
+        EXPECT_EQ(10, FilledRect(1, ZProcessListView::kMenuButton).top);
+        EXPECT_EQ(L"Process ID: " + std::to_wstring(expandedId), FilledText(1, ZProcessListView::kProcessIdText));
+        for (int row : {2, 3}) {
+            EXPECT_EQ(22, FilledRect(row, ZProcessListView::kCpu).top);
+            EXPECT_EQ(22, FilledRect(row, ZProcessListView::kDiskIo).top);
+            EXPECT_EQ(22, FilledRect(row, ZProcessListView::kCloseLink).top);
+            EXPECT_EQ(370, FilledRect(row, ZProcessListView::kDescription).right);
+            EXPECT_EQ(RGB(0x80, 0x80, 0x80), FilledElement(row, ZProcessListView::kDescription)->GetStyle().text)
+                << "the file-name look";
+            EXPECT_FALSE(FilledElement(row, ZProcessListView::kExpandedPart)->IsVisible(false));
+        }
+    }
+}
+
 TEST_F(ProcessRows, ExpandedRowShowsItsPathCutAt636WithTheLinkBehindIt) {
     // A program file whose path is far wider than the line.
     std::wstring deep = folder.Path();

@@ -162,6 +162,37 @@ TEST_F(SysPerfOptTest, BarWhileTrimmingThenResultTexts) {
     }
 }
 
+// The trim starts once the dialog is up: making its window starts nothing, its loop starts the one
+// worker; a dialog closed before its loop ran starts none, and a stray start message none either.
+TEST_F(SysPerfOptTest, TrimStartsOnceTheDialogIsUpAndOnlyOnce) {
+    services_.trim->processCount = 10;
+    services_.trim->holdAt = 2;
+    {
+        auto dialog = MakeDialog();
+        ASSERT_NE(nullptr, dialog->Create(nullptr, nullptr));
+        EXPECT_FALSE(dialog->WorkerStarted());
+        EXPECT_EQ(0, RunningSpeedUpWorkers());
+        ASSERT_TRUE(WaitUntil([&] { return dialog->WorkerStarted(); }));
+        ASSERT_TRUE(services_.trim->WaitUntilHeld());
+        ::PostMessageW(dialog->GetHwnd(), 0x8405, 0, 0);
+        dialog_test::Pump(50);
+        EXPECT_EQ(1, services_.trim->enumerations.load());
+        EXPECT_EQ(1, RunningSpeedUpWorkers());
+        dialog->Close();
+        services_.trim->Release();
+        ASSERT_TRUE(WaitUntil([] { return RunningSpeedUpWorkers() == 0; }));
+    }
+    {
+        auto dialog = MakeDialog();
+        ASSERT_NE(nullptr, dialog->Create(nullptr, nullptr));
+        dialog->Close();
+        ::DestroyWindow(dialog->GetHwnd());
+        dialog_test::Pump(50);
+        EXPECT_FALSE(dialog->WorkerStarted());
+        EXPECT_EQ(1, services_.trim->enumerations.load()) << "no second trim";
+    }
+}
+
 TEST_F(SysPerfOptTest, EscapeEnterAndWmCloseLeaveItOpen) {
     SeedIni("[FreeMem]\r\nFreeTime=" + std::to_string(services_.Now() - 10) + "\r\n");
     auto dialog = MakeDialog();

@@ -204,7 +204,8 @@ public:
     // Repaints one row (-1 or an index outside the array does nothing); with `forgetTemplate` the
     // owner is asked to fill it again.
     void RedrawRow(int index, bool forgetTemplate);
-    // Lays out and repaints every row, asking the owner for each again.
+    // Lays out and repaints every row, asking the owner for each again; the frame (the scroll bar)
+    // is changed when the layout changed the bar.
     void RedrawAll();
     // Finds the hovered row and element again at the last mouse position (after the rows moved).
     void RefreshHover();

@@ -262,6 +262,12 @@ void CUxListBoxBase::PaintAllRows(HDC target) {
         Layout();
         client = ClientSize();
         if (client.cx <= 0 || client.cy <= 0) return;
+        // A list that does not show (its page is hidden) draws nothing: the rows stay to be
+        // painted, and showing the window paints them.
+        if (!target && !::IsWindowVisible(window_)) {
+            paintAll_ = true;
+            return;
+        }
         EnsureOffscreen(client);
         if (!offscreen_) return;
         if (!paintAll_) break;

@@ -183,8 +183,13 @@ template <class T>
 void CUxListBoxImpl<T>::RedrawAll() {
     if (!window_) return;
     templateRow_ = -1;
+    // The frame holds only the scroll bar: it is changed when the new layout changed the bar. An
+    // unchanged one needs no frame change, which costs as much again as painting the rows.
+    const bool hadBar = HasScrollBar();
+    const std::optional<ListScrollState> before = ReadScrollBar();
     ::SendMessageW(window_, UXLB_REDRAW, 1, 1);
-    FrameChanged(window_);
+    if (!window_) return;
+    if (HasScrollBar() != hadBar || ReadScrollBar() != before) FrameChanged(window_);
 }
 
 template <class T>

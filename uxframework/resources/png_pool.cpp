@@ -69,11 +69,38 @@ UxPngImage::~UxPngImage() {
     if (bitmap_) gp::GdipDisposeImage(bitmap_);
 }
 
+bool UxPngImage::EnsureBlendSource() const {
+    // Skin pictures are small; a large one keeps being drawn through GDI+ rather than kept twice.
+    constexpr long long kMaxBlendSourcePixels = 1 << 20;
+    if (blendSource_) return true;
+    if (blendSourceTried_ || static_cast<long long>(width_) * height_ > kMaxBlendSourcePixels) return false;
+    blendSourceTried_ = true;
+    base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(width_, height_);
+    if (!canvas || !canvas.Bits()) return false;
+    LockedBits pixels(bitmap_, width_, height_, Gdiplus::ImageLockModeRead);
+    if (!pixels.Ok()) return false;
+    // GDI+'s premultiplied ARGB is the byte order AlphaBlend takes (B, G, R, A).
+    for (int y = 0; y < height_; ++y) {
+        std::memcpy(canvas.Bits() + static_cast<std::size_t>(y) * width_, pixels.Row(y),
+                    static_cast<std::size_t>(width_) * 4);
+    }
+    blendSource_ = std::move(canvas);
+    return true;
+}
+
 bool UxPngImage::Draw(HDC dc, const RECT& source, int x, int y) const {
     if (!bitmap_ || !dc) return false;
     const int width = source.right - source.left;
     const int height = source.bottom - source.top;
     if (width <= 0 || height <= 0) return false;
+    if (source.left >= 0 && source.top >= 0 && source.right <= width_ && source.bottom <= height_ &&
+        EnsureBlendSource()) {
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        if (::GdiAlphaBlend(dc, x, y, width, height, blendSource_.Dc(), source.left, source.top, width, height,
+                            blend)) {
+            return true;
+        }
+    }
     GraphicsRef graphics;
     if (gp::GdipCreateFromHDC(dc, &graphics.graphics) != Gdiplus::Ok) return false;
     // One image pixel to one device pixel, without smoothing at the edges.

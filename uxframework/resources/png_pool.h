@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "base/gdi_guards.h"
 #include "uxframework/resources/picture_check.h"
 
 namespace Gdiplus {
@@ -35,9 +36,15 @@ public:
 
 private:
     friend class UxPngPool;
+    // The picture's premultiplied pixels in a DIB section, made at its first drawing, so drawing
+    // is one alpha blend instead of a GDI+ session per call; false when it cannot be made.
+    bool EnsureBlendSource() const;
+
     Gdiplus::GpBitmap* bitmap_ = nullptr;
     int width_ = 0;
     int height_ = 0;
+    mutable base::MemoryCanvas blendSource_;
+    mutable bool blendSourceTried_ = false;
 };
 
 class UxPngPool {

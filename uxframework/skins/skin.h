@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/gdi_guards.h"
 #include "uxframework/resources/object.h"
 
 class UxPngImage;
@@ -40,6 +41,8 @@ public:
 
     HBITMAP Bitmap() const { return bitmap_; }
     SIZE BitmapSize() const { return size_; }
+    // Changes with every new bitmap or attribute (what was drawn from the strip before is stale).
+    unsigned Version() const { return version_; }
     int SubWidth() const { return subWidth_; }
     Mode GetMode() const { return mode_; }
     COLORREF MaskColor() const { return maskColor_; }
@@ -56,6 +59,7 @@ private:
     int subWidth_ = 0;
     Mode mode_ = kModeNone;
     COLORREF maskColor_ = RGB(255, 0, 255);
+    unsigned version_ = 0;
 };
 
 // "imglst": one sub-image of a strip at the rectangle's top-left corner, unscaled; the state is the
@@ -86,11 +90,26 @@ public:
     UxImageList& Images() { return images_; }
 
 private:
+    // Mask mode: the frame as composed at the size last drawn (its colours with the masked pixels
+    // black, and the 1-bit mask), so a list that draws the same frame under every row composes it
+    // once and then copies it with two blits, making no GDI objects per row.
+    struct Composed {
+        SIZE size{0, 0};
+        unsigned version = 0;
+        base::MemoryCanvas colors;
+        base::MemoryCanvas mask;
+        RECT opaque{0, 0, 0, 0};  // the smallest rectangle holding every unmasked pixel
+    };
+    // Draws the mask-mode frame through the composed copy; false when it cannot (too large to
+    // keep, or GDI refused), and the caller draws part by part.
+    bool DrawComposed(HDC dc, const RECT& rect);
+
     UxImageList images_;
     int left_ = 0;
     int top_ = 0;
     COLORREF center_ = CLR_INVALID;
     unsigned parts_ = 0x2F;
+    Composed composed_;
 };
 
 // "imghorzex": left and right bands with the column at `left` stretched between them; the state

@@ -75,6 +75,45 @@ void TransparentCopy(HDC target, const RECT& to, HDC source, const RECT& from, b
     ::BitBlt(target, to.left, to.top, width, height, copyDc.Get(), 0, 0, SRCPAINT);
 }
 
+// The smallest rectangle holding every unmasked pixel of a 1-bit mask (a DC with it selected);
+// empty when every pixel is masked. When the bits cannot be read, the whole mask.
+RECT OpaqueBounds(HDC mask, int width, int height) {
+    struct MonoInfo {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[2];
+    } info{};
+    info.header.biSize = sizeof(info.header);
+    info.header.biWidth = width;
+    info.header.biHeight = -height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.header.biCompression = BI_RGB;
+    info.colors[1] = RGBQUAD{255, 255, 255, 0};  // index 1: white, the masked pixels
+    void* bits = nullptr;
+    base::UniqueBitmap copy(
+        ::CreateDIBSection(mask, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
+    base::UniqueMemoryDc copyDc(::CreateCompatibleDC(mask));
+    if (!copy || !copyDc || !bits) return RECT{0, 0, width, height};
+    {
+        base::SelectGuard select(copyDc.Get(), copy.Get());
+        ::BitBlt(copyDc.Get(), 0, 0, width, height, mask, 0, 0, SRCCOPY);
+        ::GdiFlush();
+    }
+    const int stride = ((width + 31) / 32) * 4;
+    RECT bounds{width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = static_cast<const std::uint8_t*>(bits) + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            if ((row[x / 8] >> (7 - x % 8)) & 1) continue;
+            bounds.left = std::min<LONG>(bounds.left, x);
+            bounds.top = std::min<LONG>(bounds.top, y);
+            bounds.right = std::max<LONG>(bounds.right, x + 1);
+            bounds.bottom = std::max<LONG>(bounds.bottom, y + 1);
+        }
+    }
+    return IsEmpty(bounds) ? RECT{0, 0, 0, 0} : bounds;
+}
+
 // A top-down 32-bit copy of a bitmap's pixels (the alpha byte as stored). GetDIBits handles DIB
 // sections of either row order and device-dependent bitmaps alike; skin bitmaps are small.
 class SourcePixels {
@@ -143,6 +182,7 @@ void AlphaBlendCopy(HDC target, int x, int y, HBITMAP bitmap, const RECT& from) 
 // ---- the strip ----
 
 int UxImageList::SetAttribute(std::string_view name, std::string_view value) {
+    ++version_;
     if (name == "src") {
         const int id = ParseDecimal(value);
         SetBitmap(id > 0 ? UxBmpPool::Get(static_cast<unsigned>(id)) : nullptr);
@@ -166,6 +206,7 @@ int UxImageList::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void UxImageList::SetBitmap(HBITMAP bitmap) {
+    ++version_;
     bitmap_ = nullptr;
     size_ = SIZE{0, 0};
     BITMAP info{};
@@ -223,6 +264,7 @@ bool CUxImageSkin::IgnoreState() const { return images_.SubWidth() == 0; }
 // ---- "imgframe" ----
 
 int CUxSkinImgFrame::SetAttribute(std::string_view name, std::string_view value, bool) {
+    composed_ = Composed{};
     if (images_.SetAttribute(name, value) >= 0) return S_OK;
     if (name == "left") {
         left_ = ParseDecimal(value);
@@ -240,12 +282,62 @@ int CUxSkinImgFrame::SetAttribute(std::string_view name, std::string_view value,
     return S_OK;
 }
 
+bool CUxSkinImgFrame::DrawComposed(HDC dc, const RECT& rect) {
+    // Larger frames are drawn part by part rather than kept (4 MB at 32 bits per pixel).
+    constexpr long long kMaxComposedPixels = 1 << 20;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxComposedPixels) return false;
+    if (!composed_.colors || !composed_.mask || composed_.size.cx != width || composed_.size.cy != height ||
+        composed_.version != images_.Version()) {
+        composed_ = Composed{};
+        base::MemoryCanvas colors(dc, width, height);
+        base::MemoryCanvas mask(nullptr, width, height);  // a memory DC's own bitmap is monochrome
+        SourceDc source(images_.Bitmap());
+        if (!colors || !mask || !source.Get()) return false;
+        const COLORREF maskColor = images_.MaskColor();
+        // What no part covers stays transparent: the canvas starts in the mask colour.
+        const RECT all{0, 0, width, height};
+        ::SetBkColor(colors.Dc(), maskColor);
+        ::ExtTextOutW(colors.Dc(), 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+        const skin_geometry::FrameLayout layout =
+            skin_geometry::SplitFrame(images_.BitmapSize(), left_, top_, parts_, all);
+        for (const skin_geometry::Blit& piece : layout.parts) {
+            if (!IsEmpty(piece.source) && !IsEmpty(piece.target))
+                CopyOrStretch(colors.Dc(), piece.target, source.Get(), piece.source, piece.stretch);
+        }
+        // The mask is 1 where the colour is the mask colour; those pixels of the copy become black.
+        ::BitBlt(mask.Dc(), 0, 0, width, height, colors.Dc(), 0, 0, SRCCOPY);
+        ::SetBkColor(colors.Dc(), RGB(0, 0, 0));
+        ::SetTextColor(colors.Dc(), RGB(255, 255, 255));
+        ::BitBlt(colors.Dc(), 0, 0, width, height, mask.Dc(), 0, 0, SRCAND);
+        composed_.opaque = OpaqueBounds(mask.Dc(), width, height);
+        composed_.size = SIZE{width, height};
+        composed_.version = images_.Version();
+        composed_.colors = std::move(colors);
+        composed_.mask = std::move(mask);
+    }
+    // As TransparentCopy: unmasked destination pixels become black, then the copy is OR-ed in;
+    // only over the part that has unmasked pixels (a row separator is one line of the frame).
+    const RECT& part = composed_.opaque;
+    if (IsEmpty(part)) return true;
+    const int x = rect.left + part.left, y = rect.top + part.top;
+    const int partWidth = part.right - part.left, partHeight = part.bottom - part.top;
+    base::TextStateGuard targetState(dc);
+    ::SetBkColor(dc, RGB(255, 255, 255));
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::BitBlt(dc, x, y, partWidth, partHeight, composed_.mask.Dc(), part.left, part.top, SRCAND);
+    ::BitBlt(dc, x, y, partWidth, partHeight, composed_.colors.Dc(), part.left, part.top, SRCPAINT);
+    return true;
+}
+
 void CUxSkinImgFrame::Draw(HDC dc, const RECT& rect, int) {
     if (!dc || !images_.Bitmap()) return;
     const skin_geometry::FrameLayout layout =
         skin_geometry::SplitFrame(images_.BitmapSize(), left_, top_, parts_, rect);
-    for (const skin_geometry::Blit& piece : layout.parts)
-        images_.DrawPart(dc, piece.source, piece.target, piece.stretch);
+    if (images_.GetMode() != UxImageList::kModeMask || !DrawComposed(dc, rect)) {
+        for (const skin_geometry::Blit& piece : layout.parts)
+            images_.DrawPart(dc, piece.source, piece.target, piece.stretch);
+    }
     if (center_ != CLR_INVALID && !IsEmpty(layout.inner)) {
         const COLORREF previous = ::SetBkColor(dc, center_);
         ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &layout.inner, nullptr, 0, nullptr);

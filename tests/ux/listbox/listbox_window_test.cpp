@@ -464,6 +464,38 @@ TEST_F(ListBoxWindowTest, OnlyVisibleRowsAreFilledAndAHoverRepaintDoesNotAskTheO
     EXPECT_EQ(owner_->outOfRange, 0);
 }
 
+TEST_F(ListBoxWindowTest, HiddenListDrawsNoRowUntilItShowsAndRedrawsItsFrameOnlyWhenTheBarChanges) {
+    Reset(100);
+    ::ShowWindow(Hwnd(), SW_HIDE);
+    owner_->log.clear();
+    list_->RedrawAll();
+    list_->RedrawRow(2, true);
+    EXPECT_EQ(owner_->Count(ListFillRow), 0) << "nothing of a hidden list is drawn";
+    EXPECT_EQ(owner_->Count(ListMeasureRow), 100) << "its layout is still made";
+
+    // Shown again, it paints every visible row at once.
+    ::ShowWindow(Hwnd(), SW_SHOWNA);
+    ::UpdateWindow(Hwnd());
+    EXPECT_EQ(owner_->Count(ListFillRow), 5);
+    base::MemoryCanvas shot = base::MemoryCanvas::CreateDib(kListWidth, kListHeight);
+    {
+        base::WindowDc dc(Hwnd());
+        ::BitBlt(shot.Dc(), 0, 0, kListWidth - 30, kListHeight, dc.Get(), 0, 0, SRCCOPY);
+    }
+    ::GdiFlush();
+    EXPECT_EQ(shot.Bits()[static_cast<size_t>(kRowHeight - 1) * kListWidth + 20] & 0xFFFFFF, 0xE5E5E5u)
+        << "the first row's separator is on screen";
+
+    // A redraw that leaves the scroll bar as it was changes no frame; one that changes it does.
+    SCROLLINFO before = ScrollInfo();
+    list_->RedrawAll();
+    EXPECT_EQ(ScrollInfo().nMax, before.nMax);
+    owner_->heights.assign(100, 2 * kRowHeight);
+    list_->RedrawAll();
+    EXPECT_GT(ScrollInfo().nMax, before.nMax) << "the bar follows the new heights";
+    EXPECT_TRUE(HasBar());
+}
+
 TEST_F(ListBoxWindowTest, HoveredAndSelectedRowsShowTheirColours) {
     list_->SetBackgroundColor(RGB(0xFB, 0xFB, 0xFD));
     Reset(4);

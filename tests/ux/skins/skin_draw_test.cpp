@@ -348,6 +348,48 @@ TEST(FrameSkin, MaskModeStretchesTransparently) {
     EXPECT_EQ(At(second, 0, 0), kWhite);
 }
 
+TEST(FrameSkin, MaskModeDrawnAgainKeepsItsLookOverAnyBackgroundAndFollowsChanges) {
+    // A separator: only the bottom row is opaque, as the list rows' background frame.
+    base::UniqueBitmap separator =
+        Bitmap(3, 3, 24, Fill(3, 3, [](int x, int y) { return y == 2 ? (x == 1 ? kBlue : kRed) : kMagenta; }));
+    CUxSkinImgFrame frame;
+    frame.Images().SetBitmap(separator.Get());
+    for (auto [name, value] : {std::pair{"left", "1"}, {"top", "1"}, {"mode", "mask"}})
+        ASSERT_GE(frame.SetAttribute(name, value, true), 0);
+    // Drawn repeatedly at one size over different backgrounds, and at another size between.
+    const struct {
+        RECT rect;
+        std::uint32_t background;
+    } draws[] = {
+        {{2, 3, 30, 12}, 0x00AA00}, {{2, 3, 30, 12}, 0x123456}, {{0, 0, 10, 5}, kWhite}, {{2, 3, 30, 12}, 0xABCDEF}};
+    for (const auto& draw : draws) {
+        SCOPED_TRACE(draw.background);
+        base::MemoryCanvas canvas = Canvas(32, 14, draw.background);
+        frame.Draw(canvas.Dc(), draw.rect, 0);
+        const RECT& r = draw.rect;
+        EXPECT_EQ(At(canvas, r.left + 4, r.top + 2), draw.background);  // the masked inside
+        EXPECT_EQ(At(canvas, r.left, r.bottom - 1), kRed);              // the bottom corners
+        EXPECT_EQ(At(canvas, r.right - 1, r.bottom - 1), kRed);
+        EXPECT_EQ(At(canvas, r.left + 4, r.bottom - 1), kBlue);  // the stretched bottom band
+        EXPECT_EQ(At(canvas, r.left + 4, r.bottom), draw.background);
+        EXPECT_EQ(At(canvas, r.right, r.bottom - 1), draw.background);
+        EXPECT_EQ(::GetBkColor(canvas.Dc()), RGB(255, 255, 255));
+    }
+
+    // A new bitmap, or a new mask colour, is drawn from then on.
+    base::UniqueBitmap green = Bitmap(3, 3, 24, Pixels(9, kGreen));
+    frame.Images().SetBitmap(green.Get());
+    base::MemoryCanvas second = Canvas(32, 14, kWhite);
+    frame.Draw(second.Dc(), RECT{2, 3, 30, 12}, 0);
+    EXPECT_EQ(At(second, 10, 3), kGreen);
+    EXPECT_EQ(At(second, 10, 11), kGreen);
+    ASSERT_GE(frame.SetAttribute("maskcolor", "00FF00", true), 0);
+    base::MemoryCanvas third = Canvas(32, 14, kWhite);
+    frame.Draw(third.Dc(), RECT{2, 3, 30, 12}, 0);
+    EXPECT_EQ(At(third, 10, 3), kWhite);
+    EXPECT_EQ(At(third, 10, 11), kWhite);
+}
+
 // 10 x 4: columns 0-2 red (left band), column 3 green (stretched), 4-9 blue (right band).
 base::UniqueBitmap ExtendBitmap() {
     return Bitmap(10, 4, 24, Fill(10, 4, [](int x, int) { return x < 3 ? kRed : x == 3 ? kGreen : kBlue; }));

@@ -1,0 +1,24 @@
+// The soak: the real main window driven through many refreshes (its timers' work sent to it on its
+// UI thread, the list scrolled, sorted and the tabs switched as a user would) while child processes
+// and windows, each from a folder of its own, start and end around it; the process's footprint
+// and object counts at the start, after the warm-up and at the end.
+#pragma once
+
+#include <string>
+
+#include "bench_report.h"
+
+namespace bench {
+
+struct SoakOptions {
+    int refreshes = 10000;
+    int baseChildren = 100;  // idle children for the whole soak
+    DWORD churnIntervalMs = 400;
+    std::wstring shotPrefix;
+};
+
+// Adds the soak's rows and notes to the report; false when the soak failed (a refresh not walked,
+// the window gone, the load not started).
+bool RunSoak(const SoakOptions& options, Report& report);
+
+}  // namespace bench
