@@ -46,11 +46,11 @@ bool UxResLoader::LoadData(unsigned id, const wchar_t* type, std::vector<char>& 
         const std::wstring path = base::FormatW(L"%s\\%u.%s", folder.c_str(), id, type);
         std::vector<char> file;
         if (LoadFile(path, file)) {
-            if (IsXmlType(type) && !XmlNestingWithin(std::string_view(file.data(), file.size() - 1))) {
-                UxReportDiagnostic(
-                    base::FormatW(L"Skin file %u.%s refused: elements nested deeper than %d levels; "
-                                  L"the built-in one is used.",
-                                  id, type, kMaxXmlNesting));
+            const UxXmlShape shape =
+                IsXmlType(type) ? CheckXmlShape(std::string_view(file.data(), file.size() - 1)) : UxXmlShape::kWithin;
+            if (shape != UxXmlShape::kWithin) {
+                UxReportDiagnostic(base::FormatW(L"Skin file %u.%s refused: %s; the built-in one is used.", id, type,
+                                                 DescribeXmlShape(shape).c_str()));
             } else {
                 bytes.swap(file);
                 if (fromSkinFolder) *fromSkinFolder = true;
