@@ -4,13 +4,18 @@
 // refused gives way to the built-in one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/temp_folder.h"
 #include "uxframework/containers/dialog.h"
 #include "uxframework/containers/layout_tags.h"
 #include "uxframework/containers/panel.h"
 #include "uxframework/host/dialog_view.h"
+#include "uxframework/listbox/listbox.h"
 #include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/res_loader.h"
 #include "uxframework/resources/string_table.h"
@@ -119,6 +124,68 @@ TEST_F(LayoutBounds, StringMarkersMayNotMultiplyALongText) {
     CUxWindow fits;
     EXPECT_TRUE(LoadXml(fits, "<text>%str7% and %str7%</text>"));
     EXPECT_EQ(fits.GetInnerText().size(), 20005u);
+}
+
+TEST_F(LayoutBounds, MarkersMayNotAddMoreTextToALayoutThanItsBudget) {
+    // Each text within its own bound, but thousands of elements naming one long text would take
+    // gigabytes: what markers add counts against the layout as a whole.
+    ASSERT_TRUE(
+        UxString::LoadFromXml("<string><s id=\"7\">" + std::string(kMaxSubstitutedTextLength, 'x') + "</s></string>"));
+    const auto texts = [](int count) {
+        std::string xml = "<dlg>";
+        for (int i = 0; i < count; ++i) xml += "<text>%str7%</text>";
+        return xml + "</dlg>";
+    };
+    CUxDialog many;
+    EXPECT_FALSE(LoadXml(many, texts(100).c_str())) << "6.5 million characters";
+    EXPECT_EQ(many.GetChildCount(), 0u);
+    EXPECT_TRUE(diagnostics_.Has(L"string markers that add more than"));
+
+    CUxDialog fits;
+    EXPECT_TRUE(LoadXml(fits, texts(64).c_str()));
+    ASSERT_EQ(fits.GetChildCount(), 64u);
+}
+
+TEST_F(LayoutBounds, EveryLayoutOfTheProgramLoadsWithTheLongestTextsATableMayHold) {
+    // A skin folder's string table serves the program's own layouts too, which are the fallback for
+    // a refused skin layout: a table text too long for its marker would leave a window without any
+    // layout. Such a table is refused as a whole (the built-in one is used).
+    UxResLoader::SetSkinFolder(L"");
+    const unsigned layers[] = {103, 105, 202, 203};
+    const unsigned rows[] = {200, 201, 204};
+    std::map<unsigned, std::string> texts;
+    std::set<int> ids;
+    for (unsigned id : {103u, 105u, 202u, 203u, 200u, 201u, 204u}) {
+        std::vector<char> data;
+        ASSERT_TRUE(UxResLoader::LoadData(id, L"xml", data)) << id;
+        const std::string text(data.data(), data.size() - 1);
+        for (std::size_t at = text.find("%str"); at != std::string::npos; at = text.find("%str", at + 4)) {
+            ids.insert(std::atoi(text.c_str() + at + 4));
+        }
+        texts[id] = text;
+    }
+    ASSERT_GT(ids.size(), 20u);
+    std::string table = "<string>";
+    for (int id : ids)
+        table += "<s id=\"" + std::to_string(id) + "\">" + std::string(kMaxSubstitutedTextLength, 'x') + "</s>";
+    ASSERT_TRUE(UxString::LoadFromXml(table + "</string>"));
+
+    for (unsigned id : layers) {
+        CUxDialogView view;
+        EXPECT_TRUE(view.LoadLayer(texts[id])) << id;
+    }
+    for (unsigned id : rows) {
+        CUxListBox list;
+        EXPECT_TRUE(list.LoadTemplate(texts[id])) << id;
+    }
+    EXPECT_FALSE(diagnostics_.Has(L"Layout refused"));
+
+    // One character more: the whole table is refused and the one loaded before stays.
+    EXPECT_FALSE(UxString::LoadFromXml("<string><s id=\"7\">" + std::string(kMaxSubstitutedTextLength + 1, 'y') +
+                                       "</s><s id=\"530\">new</s></string>"));
+    ASSERT_NE(UxString::Get(530), nullptr);
+    EXPECT_EQ(std::wstring(UxString::Get(530)).size(), kMaxSubstitutedTextLength);
+    EXPECT_TRUE(diagnostics_.Has(L"String table refused: text 7 is longer than 65536 characters"));
 }
 
 TEST_F(LayoutBounds, ARefusedSkinFolderLayoutGivesWayToTheBuiltInOne) {
