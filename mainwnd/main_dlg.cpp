@@ -284,13 +284,15 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
             DropCachesOfEndedProcesses();
             break;
         case kStartSpeedUpTimer:
-            // Put off while a menu or a message box of this window is open.
-            if (startSpeedUp_ && !InModalRun()) {
+            // A speed-up the user started meanwhile stands for this one (its request would find
+            // the dialog open). Otherwise put off while a menu or a message box is open.
+            if (!startSpeedUp_ || speedUpRunning_) {
+                startSpeedUp_ = false;
+                ::KillTimer(hwnd_, kStartSpeedUpTimer);
+            } else if (!InModalRun()) {
                 startSpeedUp_ = false;
                 ::KillTimer(hwnd_, kStartSpeedUpTimer);
                 RequestSpeedUp();
-            } else if (!startSpeedUp_) {
-                ::KillTimer(hwnd_, kStartSpeedUpTimer);
             }
             break;
         default:
@@ -300,9 +302,11 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
 
 void ZMainDlg::OnQuitRequest() {
     EndModal(0);
-    // An open menu would hold the run until the user closes it: it is closed at once. An open
-    // message box ends the run when it is answered.
+    // An open menu or speed-up dialog would hold the run until the user closes it: they are closed
+    // at once (a checklist run is stopped as by its close button). An open message box ends the
+    // run when it is answered.
     if (menuOpen_) ::EndMenu();
+    CloseOpenSpeedUpDialogs();
 }
 
 void ZMainDlg::RunProcessListRefresh(bool reuseRecentSample) {
@@ -556,7 +560,14 @@ bool ZMainDlg::OnElementClick(int elementId) {
 // ------------------------------------------------------------------------------- requests
 
 void ZMainDlg::RequestSpeedUp() {
+    // Its dialog is open: the request would do nothing (and must not be kept for later).
+    if (speedUpRunning_) return;
     ModalScope modal(*this);
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(speedUpRunning_);
     if (services_.speedUp) {
         services_.speedUp(*this);
     } else {
@@ -565,6 +576,8 @@ void ZMainDlg::RequestSpeedUp() {
 }
 
 void ZMainDlg::BringToFront(WPARAM request) {
+    // A second start's speed-up while one runs finds its dialog open: nothing to do, now or later.
+    if (request == kForwardSpeedUp && speedUpRunning_) return;
     if (InModalRun()) {
         // Carried out once the open menu, message box or dialog has closed.
         pendingRequests_.push_back(request);

@@ -112,9 +112,11 @@ public:
     // are opened windows.
     void UpdateWindowsPage();
     // The speed-up request (buttons 811 / 812, run mode 10, a second start with -ONEKEYSPEEDUP).
+    // One that comes while another runs finds its dialog open and does nothing.
     void RequestSpeedUp();
     // A second start's request: to the front, then by wParam 1001 sort by CPU, 1002 by memory,
-    // 1003 the speed-up. Waits while a menu, message box or speed-up dialog of this window is open.
+    // 1003 the speed-up. Waits while a menu, message box or speed-up dialog of this window is open;
+    // a speed-up asked for while one runs is dropped.
     void BringToFront(WPARAM request);
 
     // --- ISpeedUpHost ---
@@ -123,6 +125,7 @@ public:
     SpeedUpDialogFlags& DialogFlags() override { return dialogFlags_; }
     void UpdateOptimizeSummary() override;
     std::wstring SettingsPath() const override { return settingsPath_; }
+    HWND DialogOwner() const override { return hwnd_; }
 
     // --- nested modal runs (menus, message boxes, speed-up dialogs) ---
     // While one is open, a second start's request waits and the start-up speed-up is put off;
@@ -218,5 +221,6 @@ private:
     ULONGLONG lastSampleTick_ = 0;
     int modalDepth_ = 0;
     bool menuOpen_ = false;
+    bool speedUpRunning_ = false;
     std::vector<WPARAM> pendingRequests_;
 };

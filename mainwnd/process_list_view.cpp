@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "mainwnd/main_dlg.h"
+#include "mainwnd/row_background.h"
 #include "monitor/paths/process_path.h"
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/wow64_guard.h"
@@ -24,9 +25,6 @@ constexpr const char* kClosePos[2] = {"700,22,730,36", "700,10,730,24"};
 constexpr const char* kMenuButtonPos[2] = {"735,22", "735,10"};
 
 // Row backgrounds: selected, hovered, others.
-constexpr const char kSelectedRowColor[] = "ECF9FF";
-constexpr const char kHoverRowColor[] = "F5FBFF";
-constexpr const char kRowColor[] = "FFFFFF";
 
 std::string LinePos(int left, int right) { return std::to_string(left) + ",0," + std::to_string(right) + ",14"; }
 
@@ -212,13 +210,7 @@ LRESULT ZProcessListView::FillRow(UxNmListRow& record) {
     list_.SetElementAttribute(kCloseLink, "pos", kClosePos[state]);
     list_.SetElementAttribute(kMenuButton, "pos", kMenuButtonPos[state]);
 
-    const char* background = kRowColor;
-    if (record.isSelectedRow) {
-        background = kSelectedRowColor;
-    } else if (record.isHoverRow) {
-        background = kHoverRowColor;
-    }
-    list_.SetElementAttribute(kRowBackground, "crbg", background);
+    list_.SetElementAttribute(kRowBackground, "crbg", RowBackgroundColor(record));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "mainwnd/main_dlg.h"
+#include "mainwnd/row_background.h"
 #include "monitor/format/status_color.h"
 #include "monitor/host_suite/app_context.h"
 #include "monitor/processes/process_actions.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr DWORD kCloseWaitMs = 1000;
 constexpr int kClosePolls = 10;
 constexpr DWORD kClosePollIntervalMs = 100;
-
-constexpr const char kSelectedRowColor[] = "ECF9FF";
-constexpr const char kHoverRowColor[] = "F5FBFF";
-constexpr const char kRowColor[] = "FFFFFF";
 
 std::string IconHandleText(HICON icon) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(icon))); }
 
@@ -155,13 +152,7 @@ LRESULT ZWindowListView::FillRow(UxNmListRow& record) {
     list_.SetElementText(kStatus, window.GetStatusText());
     list_.SetElementAttributeW(kStatus, "crtext", ColorToHexText(window.GetStatusColor()));
 
-    const char* background = kRowColor;
-    if (record.isSelectedRow) {
-        background = kSelectedRowColor;
-    } else if (record.isHoverRow) {
-        background = kHoverRowColor;
-    }
-    list_.SetElementAttribute(kRowBackground, "crbg", background);
+    list_.SetElementAttribute(kRowBackground, "crbg", RowBackgroundColor(record));
     return 0;
 }
 

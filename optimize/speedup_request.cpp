@@ -18,13 +18,34 @@ constexpr uint64_t kJustOptimizedSeconds = 300;
 constexpr int kJustOptimizedMessage = 59;
 constexpr int kProductTitle = 7;
 
+// The dialogs the requests on this thread have open (at most one of each: the flags see to that).
+thread_local CVireoSysPerfOpt* openProgressDialog = nullptr;
+thread_local CVireoWndOptdlg* openChecklist = nullptr;
+
+// Registers a dialog as open for the length of its modal run.
+template <class Dialog>
+class OpenDialogScope {
+public:
+    OpenDialogScope(Dialog*& slot, Dialog& dialog) : slot_(slot), previous_(slot) { slot_ = &dialog; }
+    ~OpenDialogScope() { slot_ = previous_; }
+    OpenDialogScope(const OpenDialogScope&) = delete;
+    OpenDialogScope& operator=(const OpenDialogScope&) = delete;
+
+private:
+    Dialog*& slot_;
+    Dialog* previous_;
+};
+
 void RunProgressDialog(ISpeedUpHost& host, const SpeedUpServices& services) {
     SpeedUpDialogFlags& flags = host.DialogFlags();
     if (flags.progressDialogOpen) return;
     flags.progressDialogOpen = true;
     {
         CVireoSysPerfOpt dialog(&flags, host.SettingsPath(), services);
-        if (dialog.LoadLayerResource(sysperfopt::kLayoutId)) dialog.RunModal(nullptr, nullptr);
+        if (dialog.LoadLayerResource(sysperfopt::kLayoutId)) {
+            OpenDialogScope<CVireoSysPerfOpt> open(openProgressDialog, dialog);
+            dialog.RunModal(host.DialogOwner(), nullptr);
+        }
         // Close clears the flag; a dialog that never showed (or a loop ended by WM_QUIT) must not
         // keep the speed-up locked for the rest of the run.
         flags.progressDialogOpen = false;
@@ -35,6 +56,11 @@ void RunProgressDialog(ISpeedUpHost& host, const SpeedUpServices& services) {
 }  // namespace
 
 void RunSpeedUpRequest(ISpeedUpHost& host) { RunSpeedUpRequest(host, SpeedUpServices::Default()); }
+
+void CloseOpenSpeedUpDialogs() {
+    if (openProgressDialog) openProgressDialog->Close();
+    if (openChecklist) openChecklist->Close();
+}
 
 void RunSpeedUpRequest(ISpeedUpHost& host, const SpeedUpServices& services) {
     const std::wstring settingsPath = host.SettingsPath();
@@ -51,7 +77,10 @@ void RunSpeedUpRequest(ISpeedUpHost& host, const SpeedUpServices& services) {
             {
                 CVireoWndOptdlg dialog(settingsPath, services);
                 dialog.BuildRows(records);
-                if (dialog.LoadLayerResource(wndopt::kLayoutId)) dialog.RunModal(nullptr, nullptr);
+                if (dialog.LoadLayerResource(wndopt::kLayoutId)) {
+                    OpenDialogScope<CVireoWndOptdlg> open(openChecklist, dialog);
+                    dialog.RunModal(host.DialogOwner(), nullptr);
+                }
                 flags.oneClickDialogOpen = false;
                 host.UpdateOptimizeSummary();
                 // Leaving the scope stops a worker that still runs and waits for it.

@@ -2,6 +2,8 @@
 // the progress dialog, or the just-optimised message), and what the main window lends it.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,9 @@ public:
     virtual void UpdateOptimizeSummary() = 0;
     // "vellum.ini" beside the executable.
     virtual std::wstring SettingsPath() const = 0;
+    // The window the dialogs belong to: they are centred over it and stay above it, and it is
+    // disabled while they are open. Null: the active window, if any.
+    virtual HWND DialogOwner() const { return nullptr; }
 
 protected:
     ~ISpeedUpHost() = default;
@@ -33,3 +38,7 @@ protected:
 
 // Runs one speed-up request on the UI thread; returns when the dialog it opened has closed.
 void RunSpeedUpRequest(ISpeedUpHost& host);
+
+// Ends the speed-up dialogs that a request on this thread has open, as their close buttons do (a
+// checklist run is told to stop). The requests then return as usual. For a program that must quit.
+void CloseOpenSpeedUpDialogs();

@@ -194,8 +194,7 @@ void CVireoWndOptdlg::OnCommand(int id) {
     using namespace wndopt;
     switch (id) {
         case kCloseButton:
-            StopListening();
-            EndModal(0);
+            Close();
             break;
         case kMainButton:
             OnOptimize();
@@ -209,6 +208,11 @@ void CVireoWndOptdlg::OnCommand(int id) {
         default:
             break;
     }
+}
+
+void CVireoWndOptdlg::Close() {
+    StopListening();
+    EndModal(0);
 }
 
 void CVireoWndOptdlg::StopListening() {

@@ -81,6 +81,9 @@ public:
     // The same with rows made elsewhere (their icons become the dialog's).
     void SetRows(WndOptRows rows);
 
+    // Ends the dialog as its close button does: a run at work is told to stop and no longer heard.
+    void Close();
+
     // --- state, for the request, tests and screenshots ---
     const std::vector<CWndOptItem>& Rows() const { return rows_; }
     int FrozenCount() const { return frozenCount_; }
