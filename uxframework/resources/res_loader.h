@@ -49,7 +49,8 @@ public:
         bool previous_;
     };
 
-    // Largest skin-folder file accepted; a larger one is passed over for the resource.
+    // Largest skin-folder file accepted; a larger one is passed over for the resource (with a line
+    // to the diagnostic sink).
     static constexpr unsigned long long kMaxFileSize = 64ull * 1024 * 1024;
 
 private:
