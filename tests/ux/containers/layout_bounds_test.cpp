@@ -188,6 +188,55 @@ TEST_F(LayoutBounds, EveryLayoutOfTheProgramLoadsWithTheLongestTextsATableMayHol
     EXPECT_TRUE(diagnostics_.Has(L"String table refused: text 7 is longer than 65536 characters"));
 }
 
+TEST_F(LayoutBounds, WindowAndRowSizesOutsideTheBoundsRefuseTheLayout) {
+    // A window of no size, or one Windows cuts down to 32767 pixels; rows of gigabytes whose
+    // offsets leave the range of int after a few of them. Numbers wrap as the decimal rule reads
+    // them: "99999999999" is 1215752191, "2147483648" is -2147483648.
+    const struct {
+        const char* width;
+        const char* height;
+        bool loads;
+    } windows[] = {
+        {"800", "570", true}, {"0", "0", true},        {"16384", "16384", true},     {"-800", "570", false},
+        {"800", "-1", false}, {"16385", "570", false}, {"800", "2147483648", false}, {"99999999999", "570", false},
+    };
+    for (const auto& c : windows) {
+        CUxDialogView view;
+        const std::string xml = std::string("<layer title=\"t\" width=\"") + c.width + "\" height=\"" + c.height +
+                                "\"><body><text pos=\"0,0,10,10\">x</text></body></layer>";
+        EXPECT_EQ(view.LoadLayer(xml), c.loads) << c.width << " x " << c.height;
+        if (!c.loads) {
+            EXPECT_EQ(view.GetLayerWidth(), 0) << "a refused size is never kept: " << c.width;
+        }
+    }
+    EXPECT_TRUE(diagnostics_.Has(L"Layout refused: a window of -800 x 570 pixels"));
+    EXPECT_TRUE(diagnostics_.Has(L"Layout refused: a window of 1215752191 x 570 pixels"));
+
+    const struct {
+        const char* height;
+        bool loads;
+    } rows[] = {{"32", true}, {"4096", true}, {"4097", false}, {"2147483647", false}, {"-5", true}};
+    for (const auto& c : rows) {
+        CUxListBox list;
+        EXPECT_EQ(
+            list.LoadTemplate(std::string("<listitem height=\"") + c.height + "\"><dlg pos=\"0,0,-0,-0\"/></listitem>"),
+            c.loads)
+            << c.height;
+        EXPECT_EQ(list.IsTemplateLoaded(), c.loads) << c.height;
+    }
+    EXPECT_TRUE(diagnostics_.Has(L"Layout refused: rows of 4097 pixels"));
+
+    // The program's own windows and rows in the skin folder with such sizes: the built-in ones.
+    File(103, "<layer title=\"skin\" width=\"-1\" height=\"570\"/>");
+    File(200, "<listitem height=\"999999\"><dlg/></listitem>");
+    CUxDialogView view;
+    EXPECT_TRUE(UxResLoader::UseXml(103, [&view](std::string_view text) { return view.LoadLayer(text); }));
+    EXPECT_EQ(view.GetLayerWidth(), 800);
+    CUxListBox list;
+    EXPECT_TRUE(list.LoadTemplateResource(200));
+    EXPECT_TRUE(diagnostics_.Has(L"Skin file 200.xml could not be used"));
+}
+
 TEST_F(LayoutBounds, ARefusedSkinFolderLayoutGivesWayToTheBuiltInOne) {
     File(700, "<dlg>" + std::string("<dlgfile src=\"701\"/>") + "<dlgfile src=\"701\"/></dlg>");
     std::string fan;
