@@ -397,9 +397,12 @@ TEST_F(HostileSkinFolder, RefusedFilesGiveWayToTheBuiltInOnesAndAreNamedInTheLog
     Write(L"200.xml", row);
     Write(L"640.xml", "<dlg><dlgfile src=\"200\"/><dlgfile src=\"640\"/></dlg>");
     ASSERT_TRUE(WriteSparseFile(Skin(L"201.xml"), 65ll * 1024 * 1024));
+    // The message box and speed-up windows' layouts: empty, UTF-16 cut short, cut short.
     Write(L"105.xml", "");
     Write(L"202.xml", std::string("\xFF\xFE\x00<\x00l\x00a\x00y", 10));
     Write(L"203.xml", "<layer");
+
+    // The main window is found by the built-in title (the skin's layout says "Hostile").
     Start();
     RECT client{};
     ::GetClientRect(main_, &client);
