@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/gdi_guards.h"
 #include "common/bitmap_file.h"
@@ -53,7 +54,31 @@ inline BOOL CALLBACK VisitForMainWindow(HWND window, LPARAM parameter) {
     return TRUE;
 }
 
+struct DialogSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+inline BOOL CALLBACK VisitForDialogs(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<DialogSearch*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[128] = {};
+    ::GetClassNameW(window, name, 128);
+    if (owner == search->processId && ::IsWindowVisible(window) && std::wstring(name).rfind(L"UxDialog.", 0) == 0) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
 }  // namespace detail
+
+// The shown top-level windows of one process that the dialog host made (the main window too).
+inline std::vector<HWND> DialogWindowsOf(DWORD processId) {
+    detail::DialogSearch search{processId, {}};
+    ::EnumWindows(&detail::VisitForDialogs, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 // The shown top-level window of the process titled as the main window, or null.
 inline HWND MainWindowOf(DWORD processId) {

@@ -264,10 +264,12 @@ protected:
         ASSERT_TRUE(TempFolder::WriteBytes(Skin(name), bytes)) << base::WideToUtf8(name);
     }
 
-    // Starts the copy and waits for its main window, then moves the pointer off it (a hovered
-    // button would change the pixels the test compares).
-    void Start() {
-        program_ = StartProgram(exe_, L"");
+    // Starts the copy and waits for its main window.
+    void Start(const std::wstring& arguments = L"") {
+        // Away from where the window will open: a window that opens under the pointer shows the
+        // button there hovered until the pointer moves.
+        ::SetCursorPos(0, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+        program_ = StartProgram(exe_, arguments);
         ASSERT_TRUE(program_.process) << "cannot start the program";
         main_ = nullptr;
         const bool shown = WaitFor([&] {
@@ -279,7 +281,6 @@ protected:
         ASSERT_EQ(static_cast<DWORD>(STILL_ACTIVE), code)
             << "the program ended at start-up with 0x" << std::hex << code;
         ASSERT_TRUE(shown && main_) << "the main window did not appear";
-        ::SetCursorPos(0, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     }
 
     // The program answers messages: its window thread is not stuck.
@@ -314,8 +315,23 @@ protected:
     void BuiltInSkinPixels(std::vector<unsigned>& pixels) {
         Start();
         ASSERT_TRUE(WaitFor([&] { return ArrowAt(570); })) << "the list is drawn, sorted by memory";
-        pixels = SkinPixels();
+        // Painted to the end: two looks a moment apart agree.
+        ASSERT_TRUE(WaitFor([&] {
+            pixels = SkinPixels();
+            PumpMessagesFor(250);
+            return pixels == SkinPixels();
+        }));
+        Screenshot(L"hostile_reference");
         Quit();
+    }
+
+    // Waits until the skin pixels equal `expected`; on failure, how many differ.
+    ::testing::AssertionResult LooksLike(const std::vector<unsigned>& expected) const {
+        std::vector<unsigned> seen;
+        if (WaitFor([&] { return (seen = SkinPixels()) == expected; })) return ::testing::AssertionSuccess();
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < seen.size() && i < expected.size(); ++i) differ += seen[i] != expected[i];
+        return ::testing::AssertionFailure() << differ << " of " << expected.size() << " pixels differ";
     }
 
     // Waits until the support log holds every one of `lines`.
@@ -409,8 +425,7 @@ TEST_F(HostileSkinFolder, RefusedFilesGiveWayToTheBuiltInOnesAndAreNamedInTheLog
     EXPECT_EQ(800, client.right) << "the built-in layout";
     EXPECT_EQ(570, client.bottom);
     ASSERT_TRUE(WaitFor([&] { return ArrowAt(570); })) << "the list is drawn with the built-in sort arrows";
-    EXPECT_TRUE(WaitFor([&] { return SkinPixels() == builtIn; }))
-        << "title bar, title text and column headers as built in";
+    EXPECT_TRUE(LooksLike(builtIn)) << "title bar, title text, speed-up button and column headers as built in";
     Screenshot(L"hostile_refused_files");
 
     EXPECT_TRUE(LogNames({
@@ -445,8 +460,7 @@ TEST_F(HostileSkinFolder, PicturesThatLieAboutThemselvesGiveWayToTheBuiltInOnes)
 
     Start();
     ASSERT_TRUE(WaitFor([&] { return ArrowAt(570); })) << "the list is drawn with the built-in sort arrows";
-    EXPECT_TRUE(WaitFor([&] { return SkinPixels() == builtIn; }))
-        << "title bar, its buttons, the speed-up button and the column headers as built in";
+    EXPECT_TRUE(LooksLike(builtIn)) << "title bar, its buttons, the speed-up button and the column headers as built in";
     Screenshot(L"hostile_pictures");
     EXPECT_TRUE(LogNames({
         L"Skin picture 301.png refused",
@@ -486,10 +500,39 @@ TEST_F(HostileSkinFolder, TextsDrawnWithHostileStylesAndFormatsWithOtherConversi
     Quit();
 }
 
+TEST_F(HostileSkinFolder, SpeedUpWindowWithHostileStylesAndFormats) {
+    // The speed-up asked for at start, its window drawn from the built-in layout with the styles
+    // poisoned and the freed-memory texts taking numbers where the program passes texts.
+    MakeSkinFolder();
+    const std::string styles = Poisoned(101);
+    ASSERT_FALSE(styles.empty());
+    Write(L"101.xml", styles);
+    Write(L"102.xml", WrongConversions(BuiltInXml(102)));
+
+    Start(L"-ONEKEYSPEEDUP");
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : end_to_end::DialogWindowsOf(program_.id)) {
+            if (window != main_) dialog = window;
+        }
+        return dialog != nullptr;
+    })) << "a speed-up window opened";
+    RECT client{};
+    ::GetClientRect(dialog, &client);
+    EXPECT_TRUE((client.right == 440 && client.bottom == 160) || (client.right == 500 && client.bottom == 480))
+        << client.right << " x " << client.bottom;
+    // The speed-up runs and shows its result texts meanwhile.
+    PumpMessagesFor(5000);
+    EXPECT_TRUE(Responds());
+    SaveCanvasForReview(CaptureWindow(dialog), L"hostile_speedup");
+    // The quit event ends the program with the window still open.
+    Quit();
+}
+
 TEST_F(HostileSkinFolder, FilesThatLoadWithHostileValuesNeitherCrashNorHangTheProgram) {
     MakeSkinFolder();
-    // Every attribute of the skins, styles, main window and rows, the main window's size and the
-    // height of the rows of opened windows aside; the process rows ask for a height of 2 GB.
+    // Every attribute of the skins, styles, windows and rows, the windows' sizes and the heights
+    // of most rows aside; the process rows ask for a height of 2 GB.
     const struct {
         unsigned id;
         std::string xml;
@@ -499,6 +542,9 @@ TEST_F(HostileSkinFolder, FilesThatLoadWithHostileValuesNeitherCrashNorHangThePr
         {103, Poisoned(103, {{"width", "800"}, {"height", "570"}})},
         {200, Poisoned(200, {{"height", "2147483647"}})},
         {201, Poisoned(201, {{"height", "32"}})},
+        {202, Poisoned(202, {{"width", "440"}, {"height", "160"}})},
+        {203, Poisoned(203, {{"width", "500"}, {"height", "480"}})},
+        {204, Poisoned(204, {{"height", "26"}})},
     };
     for (const auto& file : poisoned) {
         ASSERT_FALSE(file.xml.empty()) << file.id;
@@ -511,11 +557,14 @@ TEST_F(HostileSkinFolder, FilesThatLoadWithHostileValuesNeitherCrashNorHangThePr
     for (const wchar_t* name : {L"301.png", L"303.png", L"309.png", L"340.png", L"305.png"}) Write(name, Png(1, 1, 1));
     for (const wchar_t* name : {L"140.bmp", L"102.bmp", L"103.bmp", L"108.bmp"}) Write(name, Bmp(1, -1, 4));
 
-    Start();
+    // With the speed-up asked for at start, so that its window loads a poisoned layout too.
+    Start(L"-ONEKEYSPEEDUP");
     RECT client{};
     ::GetClientRect(main_, &client);
     EXPECT_EQ(800, client.right);
     EXPECT_EQ(570, client.bottom);
+    EXPECT_TRUE(WaitFor([&] { return end_to_end::DialogWindowsOf(program_.id).size() == 2; }))
+        << "the speed-up window opened";
     EXPECT_TRUE(LogNames({L"Layout refused: rows of 2147483647 pixels", L"Skin file 200.xml could not be used"}));
     // Some refreshes of the lists and figures (every one to three seconds) with the hostile texts,
     // styles and positions; the program must still answer afterwards.

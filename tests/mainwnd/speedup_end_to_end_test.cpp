@@ -29,38 +29,13 @@ namespace {
 
 using end_to_end::CaptureWindow;
 using end_to_end::CountPixels;
+using end_to_end::DialogWindowsOf;
 using end_to_end::IsMainWindow;
 using end_to_end::kBound;
 using end_to_end::WaitFor;
 
-constexpr wchar_t kDialogClassPrefix[] = L"UxDialog.";
 constexpr SIZE kProgressSize{440, 160};
 constexpr SIZE kChecklistSize{500, 480};
-
-struct DialogSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK VisitTopLevelWindow(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<DialogSearch*>(data);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t name[128] = {};
-    ::GetClassNameW(window, name, 128);
-    if (owner == search->processId && ::IsWindowVisible(window) &&
-        std::wstring(name).rfind(kDialogClassPrefix, 0) == 0) {
-        search->found.push_back(window);
-    }
-    return TRUE;
-}
-
-// The shown top-level windows of one process that the dialog host made.
-std::vector<HWND> DialogWindowsOf(DWORD processId) {
-    DialogSearch search{processId, {}};
-    ::EnumWindows(&VisitTopLevelWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 struct ChildSearch {
     int id;
