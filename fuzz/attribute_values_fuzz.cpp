@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const char* name = kStyleNames[nameIndex % (sizeof(kStyleNames) / sizeof(kStyleNames[0]))];
     if (const std::optional<UxStyleAttribute> read = ReadStyleAttribute(name, text)) {
-        if (read->field == UxStyleField::kTextMode && (read->number & ~ux_text_mode::kAllowed) != 0) __builtin_trap();
+        if (read->field == UxStyleField::kTextMode && UxSafeTextMode(read->number) != read->number) __builtin_trap();
         if (read->pixels > kMaxStyleLength || read->pixels < -kMaxStyleLength) __builtin_trap();
         if ((read->field == UxStyleField::kFont || read->field == UxStyleField::kHoverFont) && read->number > 0xFFFF)
             __builtin_trap();

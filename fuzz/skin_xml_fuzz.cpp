@@ -106,6 +106,8 @@ private:
             load_.Refuse(L"text too long");
         } else if (substituted->size() > kMaxSubstitutedTextLength && substituted->size() > text.size()) {
             __builtin_trap();
+        } else {
+            load_.AddMarkerText(substituted->size() > text.size() ? substituted->size() - text.size() : 0);
         }
     }
 
@@ -126,8 +128,14 @@ private:
 void Strings(std::string_view xml, Files& files) {
     TiXmlDocument document;
     if (!ParseXml(document, xml)) return;
-    ReadStringEntries(document.RootElement(),
-                      [&files](int id, const char* utf8) { files.strings[id] = fuzz_text::Widen(AttrText(utf8)); });
+    // As UxString::LoadFromXml: a table with a text longer than a marker may put in is refused.
+    std::map<int, std::wstring> read;
+    bool tooLong = false;
+    ReadStringEntries(document.RootElement(), [&](int id, const char* utf8) {
+        read[id] = fuzz_text::Widen(AttrText(utf8));
+        tooLong = tooLong || read[id].size() > kMaxSubstitutedTextLength;
+    });
+    if (!tooLong) files.strings = std::move(read);
 }
 
 void Styles(std::string_view xml) {
@@ -136,7 +144,7 @@ void Styles(std::string_view xml) {
     ReadStyleClasses(document.RootElement(), [](const char*, const TiXmlElement& element) {
         for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
             const std::optional<UxStyleAttribute> read = ReadStyleAttribute(AttrText(a->Name()), AttrText(a->Value()));
-            if (read && read->field == UxStyleField::kTextMode && (read->number & ~ux_text_mode::kAllowed) != 0)
+            if (read && read->field == UxStyleField::kTextMode && UxSafeTextMode(read->number) != read->number)
                 __builtin_trap();
         }
     });
@@ -184,9 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ParseXml(layout, document(0)) || !layout.RootElement()) return 0;
     // A smaller budget than the program's, so that inputs reach it in a few thousand elements.
     constexpr std::size_t kBudget = 300;
-    UxLayoutLoad load(0, kBudget);
+    constexpr std::size_t kTextBudget = 4 * kMaxSubstitutedTextLength;
+    UxLayoutLoad load(0, kBudget, kTextBudget);
     LayoutWalk walk(files, load);
     walk.Element(*layout.RootElement());
     if (load.Elements() > kBudget + 1) __builtin_trap();
+    if (load.MarkerText() > kTextBudget) __builtin_trap();
     return 0;
 }

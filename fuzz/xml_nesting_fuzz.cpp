@@ -1,6 +1,7 @@
 // The nesting scanner against TinyXML itself: whatever the text, the tree TinyXML builds (one
 // recursive call per level) is never deeper than the scanner said, and for a text that parses
-// without error the two agree exactly. Texts the scanner finds too deep are not given to TinyXML,
+// without error the two agree exactly; the tree never holds more nodes and attributes, or an
+// element with more attributes, than the scanner counted. Texts the scanner finds too deep are not given to TinyXML,
 // as in the program.
 #include <cstddef>
 #include <cstdint>
@@ -12,20 +13,28 @@
 
 namespace {
 
-// The deepest element of TinyXML's tree, walked without recursion (the document is level 0); text,
-// comment and other leaf nodes add no level of recursion.
-int ElementDepth(const TiXmlNode& document) {
-    int deepest = 0;
+// TinyXML's tree, walked without recursion (the document is level 0): the deepest element (text,
+// comment and other leaf nodes add no level of recursion), the nodes and attributes it holds, and
+// the most attributes of one element.
+UxXmlCounts TreeCounts(const TiXmlNode& document) {
+    UxXmlCounts counts;
     std::vector<std::pair<const TiXmlNode*, int>> stack{{&document, 0}};
     while (!stack.empty()) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
-        if (depth > deepest) deepest = depth;
+        if (depth > counts.depth) counts.depth = depth;
         for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-            if (child->ToElement()) stack.emplace_back(child, depth + 1);
+            ++counts.objects;
+            if (const TiXmlElement* element = child->ToElement()) {
+                std::size_t attributes = 0;
+                for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) ++attributes;
+                counts.objects += attributes;
+                if (attributes > counts.widestElement) counts.widestElement = attributes;
+                stack.emplace_back(child, depth + 1);
+            }
         }
     }
-    return deepest;
+    return counts;
 }
 
 }  // namespace
@@ -43,8 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cut.copy(copy.data(), cut.size());
     TiXmlDocument document;
     document.Parse(copy.data(), nullptr, TIXML_ENCODING_UTF8);
-    const int real = ElementDepth(document);
-    if (real > scanned) __builtin_trap();
-    if (!document.Error() && real != scanned) __builtin_trap();
+    const UxXmlCounts real = TreeCounts(document);
+    if (real.depth > scanned) __builtin_trap();
+    if (!document.Error() && real.depth != scanned) __builtin_trap();
+
+    // The size bounds: a text within them never makes TinyXML build more than the scan counted.
+    UxXmlCounts counted;
+    const UxXmlShape shape = CheckXmlShape(text, &counted);
+    if (shape == UxXmlShape::kWithin) {
+        if (counted.depth != scanned || counted.objects > kMaxXmlObjects) __builtin_trap();
+        if (real.objects > counted.objects || real.widestElement > counted.widestElement) __builtin_trap();
+    }
     return 0;
 }

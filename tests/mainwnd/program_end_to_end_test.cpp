@@ -5,56 +5,22 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "base/gdi_guards.h"
 #include "base/strings.h"
 #include "common/process_runner.h"
 #include "common/temp_folder.h"
-#include "monitor/host_suite/contacts.h"
+#include "end_to_end_support.h"
 
 namespace {
 
-constexpr wchar_t kTitle[] = L"Quillon Memory Optimizer";
-constexpr DWORD kBound = 60000;
-
-bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kBound) {
-    const DWORD start = ::GetTickCount();
-    while (!condition()) {
-        if (::GetTickCount() - start > timeoutMs) return false;
-        PumpMessagesFor(50);
-    }
-    return true;
-}
-
-struct FindContext {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindMainWindow(HWND window, LPARAM parameter) {
-    auto* context = reinterpret_cast<FindContext*>(parameter);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t title[64] = {};
-    ::GetWindowTextW(window, title, 64);
-    if (owner == context->processId && std::wstring(title) == kTitle && ::IsWindowVisible(window)) {
-        context->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
+using end_to_end::kBound;
+using end_to_end::WaitFor;
 
 class Program : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (program_.process && ::WaitForSingleObject(program_.process.Get(), 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(program_.process.Get(), 1);
-            ::WaitForSingleObject(program_.process.Get(), 30000);
-        }
-    }
+    void TearDown() override { end_to_end::EndIfRunning(program_); }
 
     static std::wstring Executable() { return TestProgramFolder() + L"\\QuillonMemOpt.exe"; }
 
@@ -62,12 +28,8 @@ protected:
     void Start() {
         program_ = StartProgram(Executable(), L"");
         ASSERT_TRUE(program_.process) << "cannot start the program";
-        FindContext context{program_.id, nullptr};
-        ASSERT_TRUE(WaitFor([&] {
-            ::EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&context));
-            return context.found != nullptr;
-        })) << "the main window did not appear";
-        window_ = context.found;
+        ASSERT_TRUE(WaitFor([&] { return (window_ = end_to_end::MainWindowOf(program_.id)) != nullptr; }))
+            << "the main window did not appear";
         view_ = ::GetWindow(window_, GW_CHILD);
         ASSERT_NE(nullptr, view_);
     }
@@ -124,10 +86,7 @@ TEST_F(Program, ShowsItsWindowAndEndsWithZeroWhenTheQuitEventIsSet) {
     EXPECT_EQ(570, client.bottom - client.top);
     EXPECT_TRUE(WaitFor([&] { return ArrowAt(570); })) << "sorted by memory at first";
 
-    ChildProcess setter =
-        StartProgram(TestProgramFolder() + L"\\set_event.exe", L"\"" + std::wstring(host_suite::kQuitEvent) + L"\"");
-    ASSERT_TRUE(setter.process);
-    EXPECT_EQ(0u, WaitPumping(setter, kBound)) << "the program's quit event exists";
+    EXPECT_EQ(0u, end_to_end::SetQuitEvent()) << "the program's quit event exists";
     EXPECT_EQ(0u, WaitForExit());
 }
 

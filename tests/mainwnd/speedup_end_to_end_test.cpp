@@ -22,49 +22,20 @@
 #include "common/process_runner.h"
 #include "common/temp_folder.h"
 #include "helpers/host_table_writer.h"
+#include "end_to_end_support.h"
 #include "monitor/host_suite/contacts.h"
 
 namespace {
 
-constexpr wchar_t kTitle[] = L"Quillon Memory Optimizer";
-constexpr wchar_t kDialogClassPrefix[] = L"UxDialog.";
-constexpr DWORD kBound = 60000;
+using end_to_end::CaptureWindow;
+using end_to_end::CountPixels;
+using end_to_end::DialogWindowsOf;
+using end_to_end::IsMainWindow;
+using end_to_end::kBound;
+using end_to_end::WaitFor;
+
 constexpr SIZE kProgressSize{440, 160};
 constexpr SIZE kChecklistSize{500, 480};
-
-bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kBound) {
-    const DWORD start = ::GetTickCount();
-    while (!condition()) {
-        if (::GetTickCount() - start > timeoutMs) return false;
-        PumpMessagesFor(50);
-    }
-    return true;
-}
-
-struct DialogSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK VisitTopLevelWindow(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<DialogSearch*>(data);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t name[128] = {};
-    ::GetClassNameW(window, name, 128);
-    if (owner == search->processId && ::IsWindowVisible(window) &&
-        std::wstring(name).rfind(kDialogClassPrefix, 0) == 0) {
-        search->found.push_back(window);
-    }
-    return TRUE;
-}
-
-// The shown top-level windows of one process that the dialog host made.
-std::vector<HWND> DialogWindowsOf(DWORD processId) {
-    DialogSearch search{processId, {}};
-    ::EnumWindows(&VisitTopLevelWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 struct ChildSearch {
     int id;
@@ -90,38 +61,9 @@ bool HasClientSize(HWND window, SIZE size) {
     return ::GetClientRect(window, &client) && client.right == size.cx && client.bottom == size.cy;
 }
 
-bool IsMainWindow(HWND window) {
-    wchar_t title[64] = {};
-    ::GetWindowTextW(window, title, 64);
-    return std::wstring(title) == kTitle;
-}
-
-// Counts the pixels of a canvas area (client coordinates of the captured window) that pass a test.
-int CountPixels(const base::MemoryCanvas& canvas, const RECT& area, const std::function<bool(int, int, int)>& test) {
-    int count = 0;
-    for (int y = area.top; y < area.bottom && y < canvas.Height(); ++y) {
-        for (int x = area.left; x < area.right && x < canvas.Width(); ++x) {
-            const unsigned pixel = PixelAt(canvas, x, y);
-            if (test((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF)) ++count;
-        }
-    }
-    return count;
-}
-
 bool IsRed(int r, int g, int b) { return r > 200 && g < 60 && b < 60; }
 bool IsGreen(int r, int g, int b) { return g > 150 && r < 120 && b < 120; }
 bool IsMagenta(int r, int g, int b) { return r > 240 && g < 16 && b > 240; }
-
-// The window as the screen shows it.
-base::MemoryCanvas CaptureWindow(HWND window) {
-    RECT rect{};
-    ::GetWindowRect(window, &rect);
-    base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(rect.right - rect.left, rect.bottom - rect.top);
-    if (!canvas) return canvas;
-    base::WindowDc screen(nullptr);
-    ::BitBlt(canvas.Dc(), 0, 0, canvas.Width(), canvas.Height(), screen.Get(), rect.left, rect.top, SRCCOPY);
-    return canvas;
-}
 
 // The main window with whatever lies over it, saved for people to look at.
 void SaveScreenshot(HWND window, const std::wstring& name) {
@@ -193,12 +135,7 @@ protected:
         ASSERT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(ini_.c_str()));
     }
 
-    void TearDown() override {
-        if (program_.process && ::WaitForSingleObject(program_.process.Get(), 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(program_.process.Get(), 1);
-            ::WaitForSingleObject(program_.process.Get(), 30000);
-        }
-    }
+    void TearDown() override { end_to_end::EndIfRunning(program_); }
 
     // Starts the copy and waits for its main window; `dialogAtFirstSight` tells whether a speed-up
     // dialog was already there when the main window was first seen.
@@ -247,10 +184,7 @@ protected:
 
     // Ends the program as the host suite does, and expects exit code 0.
     void Quit() {
-        ChildProcess setter = StartProgram(TestProgramFolder() + L"\\set_event.exe",
-                                           L"\"" + std::wstring(host_suite::kQuitEvent) + L"\"");
-        ASSERT_TRUE(setter.process);
-        EXPECT_EQ(0u, WaitPumping(setter, kBound));
+        EXPECT_EQ(0u, end_to_end::SetQuitEvent());
         EXPECT_EQ(0u, WaitPumping(program_, kBound));
     }
 

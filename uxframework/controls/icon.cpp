@@ -184,6 +184,10 @@ void UxFileIconCache::SetCapacityForTesting(std::size_t capacity) {
 
 int CUxDrawFileIcon::SetAttribute(std::string_view name, std::string_view value, bool loading) {
     if (name == "srcfile") {
+        // Only the program names a file at run time: a layout file (which a skin folder may
+        // replace) could name a share on another machine, which the shell would then be asked
+        // about, with the user's credentials. The layouts' own "0" names no file either.
+        if (loading) return E_FAIL;
         if (!value.empty()) path_ = std::string(value);
     } else if (name == "iconhandle") {
         // Icon handles are 32-bit values on every Windows, sign-extended in a 64-bit process.

@@ -30,7 +30,9 @@ bool CUxWindow::Load(const TiXmlElement& element) {
     innerText_ = base::Utf8ToWide(AttrText(element.GetText()));
     if (!innerText_.empty()) {
         if (std::optional<std::wstring> text = SubstituteTableMarkers(innerText_)) {
+            const std::size_t added = text->size() > innerText_.size() ? text->size() - innerText_.size() : 0;
             innerText_ = std::move(*text);
+            if (!scope.Load().AddMarkerText(added)) innerText_.clear();
         } else {
             innerText_.clear();
             scope.Load().Refuse(L"a text that string markers make longer than " +

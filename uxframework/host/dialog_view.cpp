@@ -14,6 +14,7 @@
 #include "base/strings.h"
 #include "tinyxml.h"
 #include "uxframework/controls/controls.h"
+#include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/host/layer.h"
 #include "uxframework/elements/notify.h"
@@ -95,6 +96,12 @@ bool CUxDialogView::LoadLayer(std::string_view utf8) {
     }
 
     const UxLayerAttributes attributes = ReadLayerAttributes(*root);
+    if (!LayerSizeWithin(attributes)) {
+        UxReportDiagnostic(L"Layout refused: a window of " + std::to_wstring(attributes.width) + L" x " +
+                           std::to_wstring(attributes.height) + L" pixels; nothing of it is loaded.");
+        if (hwnd_) InvalidateAll();
+        return false;
+    }
     title_ = attributes.title;
     width_ = attributes.width;
     height_ = attributes.height;

@@ -24,6 +24,17 @@ struct UxLayerAttributes {
     bool doubleClickMaximizes = false;  // "resize" on and "nomaxsize" off
 };
 
+// The largest client width or height a layer may ask for: more than any screen shows. A layer
+// asking for more, or for a negative size, is refused (CUxDialogView::LoadLayer), so a skin file
+// cannot make a window of no size or one that Windows cuts down to an arbitrary one.
+constexpr int kMaxLayerSide = 16384;
+
+// Whether the layer's "width" and "height" each lie within 0 (not given) and kMaxLayerSide.
+inline bool LayerSizeWithin(const UxLayerAttributes& attributes) {
+    return attributes.width >= 0 && attributes.width <= kMaxLayerSide && attributes.height >= 0 &&
+           attributes.height <= kMaxLayerSide;
+}
+
 // Reads "title", "width", "height", then "appwin", "resize", "nomaxsize" (only with "resize"),
 // "noborder" and "child", in that order; an absent number counts as 0.
 UxLayerAttributes ReadLayerAttributes(const TiXmlElement& layer);

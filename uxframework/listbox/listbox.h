@@ -183,8 +183,10 @@ public:
     // The row template from XML resource `id` (type "xml", the skin folder first).
     bool LoadTemplateResource(unsigned id);
     // The row template from UTF-8 text whose root is "listitem"; its "height" sets the template's
-    // height. False (and no template) when the text does not parse or the root differs.
+    // height. False (and no template) when the text does not parse, the root differs or the height
+    // is over kMaxTemplateRowHeight.
     bool LoadTemplate(std::string_view utf8);
+    static constexpr int kMaxTemplateRowHeight = 4096;
     bool IsTemplateLoaded() const { return templateLoaded_; }
     CUxDialog& GetTemplate() { return template_; }
 

@@ -11,6 +11,7 @@
 
 #include "base/strings.h"
 #include "tinyxml.h"
+#include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/listbox/listbox.h"
 #include "uxframework/resources/layout_load.h"
@@ -111,6 +112,12 @@ bool CUxListBoxImpl<T>::LoadTemplate(std::string_view utf8) {
     if (!root || root->ValueStr() != "listitem") return false;
 
     const int height = ParseDecimal(AttrText(root->Attribute("height")));
+    if (height > kMaxTemplateRowHeight) {
+        // Row bitmaps of gigabytes, and row offsets past the range of int after a few rows.
+        UxReportDiagnostic(L"Layout refused: rows of " + std::to_wstring(height) +
+                           L" pixels; nothing of it is loaded.");
+        return false;
+    }
     if (height > 0) {
         GrowRowBitmap(ClientSize().cx, height);
         UxLayoutLoadScope scope;

@@ -20,6 +20,16 @@ bool UxLayoutLoad::AddElement() {
     return true;
 }
 
+bool UxLayoutLoad::AddMarkerText(std::size_t characters) {
+    if (refused_) return false;
+    if (characters > maxMarkerText_ - markerText_) {
+        Refuse(L"string markers that add more than " + std::to_wstring(maxMarkerText_) + L" characters");
+        return false;
+    }
+    markerText_ += characters;
+    return true;
+}
+
 bool UxLayoutLoad::EnterLevel() {
     if (refused_) return false;
     if (depth_ + 1 > kMaxDepth) {

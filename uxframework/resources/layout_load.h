@@ -1,7 +1,8 @@
 // The bounds of loading one layout, shared by every container that takes part in it: how many
 // elements it may make ("dlgfile" includes multiply them), how deep the element tree may grow
-// (every walk of it recurses once per level), which included files are open (a file that includes
-// itself would never end). A load that breaks a bound is refused as a whole: the outermost loader
+// (every walk of it recurses once per level), how much text "%strN%" markers may put in (thousands
+// of elements naming one long string-table text), which included files are open (a file that
+// includes itself would never end). A load that breaks a bound is refused as a whole: the outermost loader
 // drops what was made and reports the reason once. No Windows header: the fuzz harnesses build it
 // natively.
 #pragma once
@@ -11,20 +12,29 @@
 #include <string>
 #include <vector>
 
+#include "uxframework/resources/string_markers.h"
+
 class UxLayoutLoad {
 public:
     // Elements one layout may make, its included files and tab pages counted.
     static constexpr std::size_t kMaxElements = 20000;
     // Levels of the element tree below the root, across included files.
     static constexpr int kMaxDepth = 100;
+    // Characters "%strN%" markers may add to the texts of one layout: 64 markers naming a text as
+    // long as a string-table text may be, more than any layout of the program has.
+    static constexpr std::size_t kMaxMarkerText = 64 * kMaxSubstitutedTextLength;
 
     // `depth`: the level of the element whose children the load starts with (0 for a root);
-    // `maxElements`: the budget (a smaller one lets the fuzz harness reach it quickly).
-    explicit UxLayoutLoad(int depth = 0, std::size_t maxElements = kMaxElements)
-        : maxElements_(maxElements), depth_(depth) {}
+    // `maxElements` and `maxMarkerText`: the budgets (smaller ones let the fuzz harness reach them
+    // quickly).
+    explicit UxLayoutLoad(int depth = 0, std::size_t maxElements = kMaxElements,
+                          std::size_t maxMarkerText = kMaxMarkerText)
+        : maxElements_(maxElements), maxMarkerText_(maxMarkerText), depth_(depth) {}
 
     // Counts one more element; false once the layout has made too many (the load is refused).
     bool AddElement();
+    // Counts characters markers added to a text; false once past the budget (the load is refused).
+    bool AddMarkerText(std::size_t characters);
     // Children one level further down are about to be made; false (refused) when they would lie
     // deeper than kMaxDepth. Every successful EnterLevel is matched by LeaveLevel.
     bool EnterLevel();
@@ -41,11 +51,14 @@ public:
     const std::wstring& Reason() const { return reason_; }
 
     std::size_t Elements() const { return elements_; }
+    std::size_t MarkerText() const { return markerText_; }
     int Depth() const { return depth_; }
 
 private:
     std::size_t maxElements_;
     std::size_t elements_ = 0;
+    std::size_t maxMarkerText_;
+    std::size_t markerText_ = 0;
     int depth_ = 0;
     std::vector<unsigned> files_;
     bool refused_ = false;

@@ -46,11 +46,11 @@ bool UxResLoader::LoadData(unsigned id, const wchar_t* type, std::vector<char>& 
         const std::wstring path = base::FormatW(L"%s\\%u.%s", folder.c_str(), id, type);
         std::vector<char> file;
         if (LoadFile(path, file)) {
-            if (IsXmlType(type) && !XmlNestingWithin(std::string_view(file.data(), file.size() - 1))) {
-                UxReportDiagnostic(
-                    base::FormatW(L"Skin file %u.%s refused: elements nested deeper than %d levels; "
-                                  L"the built-in one is used.",
-                                  id, type, kMaxXmlNesting));
+            const UxXmlShape shape =
+                IsXmlType(type) ? CheckXmlShape(std::string_view(file.data(), file.size() - 1)) : UxXmlShape::kWithin;
+            if (shape != UxXmlShape::kWithin) {
+                UxReportDiagnostic(base::FormatW(L"Skin file %u.%s refused: %s; the built-in one is used.", id, type,
+                                                 DescribeXmlShape(shape).c_str()));
             } else {
                 bytes.swap(file);
                 if (fromSkinFolder) *fromSkinFolder = true;
@@ -85,7 +85,14 @@ bool UxResLoader::LoadFile(const std::wstring& path, std::vector<char>& bytes) {
     if (!::GetFileSizeEx(file.Get(), &size)) return false;
     // An empty or oversized file falls back to the resource; the limit also keeps the size within
     // one ReadFile call and within size_t on 32-bit builds.
-    if (size.QuadPart <= 0 || static_cast<unsigned long long>(size.QuadPart) > kMaxFileSize) return false;
+    if (size.QuadPart <= 0) return false;
+    if (static_cast<unsigned long long>(size.QuadPart) > kMaxFileSize) {
+        const std::size_t slash = path.find_last_of(L'\\');
+        UxReportDiagnostic(base::FormatW(L"Skin file %s refused: larger than %u MB; the built-in one is used.",
+                                         path.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str(),
+                                         static_cast<unsigned>(kMaxFileSize >> 20)));
+        return false;
+    }
     const DWORD wanted = static_cast<DWORD>(size.QuadPart);
     std::vector<char> data(static_cast<std::size_t>(wanted) + 1, '\0');
     DWORD read = 0;

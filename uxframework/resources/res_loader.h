@@ -24,8 +24,9 @@ public:
     // empty, else the module's resource `id` of type `type` (matched without regard to case, so
     // "xml" finds "XML"). On success `bytes` holds the data followed by one zero byte, so XML text
     // can be parsed in place: bytes.size() is the data size + 1. False when neither exists.
-    // An XML file of the skin folder nested deeper than kMaxXmlNesting is passed over for the
-    // resource too (with a line to the diagnostic sink): TinyXML never sees it. `fromSkinFolder`,
+    // An XML file of the skin folder nested deeper than kMaxXmlNesting, or with more nodes and
+    // attributes than TinyXML may be asked to build (xml_nesting.h), is passed over for the resource
+    // too (with a line to the diagnostic sink): TinyXML never sees it. `fromSkinFolder`,
     // when given, tells where the data came from.
     static bool LoadData(unsigned id, const wchar_t* type, std::vector<char>& bytes, bool* fromSkinFolder = nullptr);
 
@@ -48,7 +49,8 @@ public:
         bool previous_;
     };
 
-    // Largest skin-folder file accepted; a larger one is passed over for the resource.
+    // Largest skin-folder file accepted; a larger one is passed over for the resource (with a line
+    // to the diagnostic sink).
     static constexpr unsigned long long kMaxFileSize = 64ull * 1024 * 1024;
 
 private:

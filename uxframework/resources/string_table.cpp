@@ -3,6 +3,7 @@
 
 #include "base/strings.h"
 #include "tinyxml.h"
+#include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/resources/res_loader.h"
 #include "uxframework/resources/table_documents.h"
@@ -20,9 +21,24 @@ bool UxString::Load(unsigned id) {
 bool UxString::LoadFromXml(std::string_view xml) {
     TiXmlDocument document;
     if (!ParseXml(document, xml)) return false;
+    std::unordered_map<int, std::wstring> read;
+    int tooLong = 0;
+    const bool isTable = ReadStringEntries(document.RootElement(), [&](int id, const char* utf8) {
+        std::wstring text = base::Utf8ToWide(AttrText(utf8));
+        if (text.size() > kMaxSubstitutedTextLength && tooLong == 0) tooLong = id;
+        read[id] = std::move(text);
+    });
+    if (!isTable) return false;
+    if (tooLong != 0) {
+        // A marker naming it could not be put into any text, so a layout of the program itself
+        // would be refused (and a window would not open).
+        UxReportDiagnostic(L"String table refused: text " + std::to_wstring(tooLong) + L" is longer than " +
+                           std::to_wstring(kMaxSubstitutedTextLength) + L" characters.");
+        return false;
+    }
     auto& strings = Instance().strings_;
-    return ReadStringEntries(document.RootElement(),
-                             [&strings](int id, const char* utf8) { strings[id] = base::Utf8ToWide(AttrText(utf8)); });
+    for (auto& entry : read) strings[entry.first] = std::move(entry.second);
+    return true;
 }
 
 const wchar_t* UxString::Get(int id) {

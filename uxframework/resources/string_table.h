@@ -15,7 +15,8 @@ public:
 
     // Reads the string XML of resource `id` (root "string", children <s id="N">text</s>). Entries
     // already present stay; an id read again replaces its text. False when the data is missing, does
-    // not parse or has another root; the table is then unchanged.
+    // not parse, has another root or holds a text longer than kMaxSubstitutedTextLength (which no
+    // marker could put into a layout); the table is then unchanged.
     static bool Load(unsigned id);
     // The same from UTF-8 XML text.
     static bool LoadFromXml(std::string_view xml);

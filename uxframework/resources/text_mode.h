@@ -40,7 +40,8 @@ constexpr std::uint32_t kPrefixOnly = 0x00200000;        // DT_PREFIXONLY
 // - DT_CALCRECT: the element would measure instead of drawing; the measuring code adds it itself;
 // - DT_INTERNAL: measures with the system font instead of the element's, so sizes would not match
 //   what is drawn;
-// - every bit DrawTextW does not document.
+// - every bit DrawTextW does not document;
+// - a second or third ellipsis flag (UxSafeTextMode).
 constexpr std::uint32_t kAllowed = kCenter | kRight | kVCenter | kBottom | kWordBreak | kSingleLine | kExpandTabs |
                                    kNoClip | kExternalLeading | kNoPrefix | kEditControl | kPathEllipsis |
                                    kEndEllipsis | kRtlReading | kWordEllipsis | kNoFullWidthBreak | kHidePrefix |
@@ -48,5 +49,17 @@ constexpr std::uint32_t kAllowed = kCenter | kRight | kVCenter | kBottom | kWord
 
 }  // namespace ux_text_mode
 
-// The flags of `mode` that an element may hand to DrawTextW.
-constexpr std::uint32_t UxSafeTextMode(std::uint32_t mode) { return mode & ux_text_mode::kAllowed; }
+// The flags of `mode` that an element may hand to DrawTextW, with one way of shortening a line at
+// most: the end ellipsis, else the word ellipsis, else the path ellipsis. Wine's DrawTextW stops the
+// process on an assertion when the path ellipsis is combined with another one and the box is too
+// narrow for the "..." itself.
+constexpr std::uint32_t UxSafeTextMode(std::uint32_t mode) {
+    using namespace ux_text_mode;
+    mode &= kAllowed;
+    if (mode & kEndEllipsis) {
+        mode &= ~(kWordEllipsis | kPathEllipsis);
+    } else if (mode & kWordEllipsis) {
+        mode &= ~kPathEllipsis;
+    }
+    return mode;
+}

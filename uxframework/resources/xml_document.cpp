@@ -17,7 +17,15 @@ constexpr std::size_t kZeroPadding = 8;
 UxXmlResult ParseXmlDocument(TiXmlDocument& document, std::string_view utf8) {
     const std::size_t zero = utf8.find('\0');
     if (zero != std::string_view::npos) utf8 = utf8.substr(0, zero);
-    if (!XmlNestingWithin(utf8, kMaxXmlNesting)) return UxXmlResult::kTooDeep;
+    switch (CheckXmlShape(utf8)) {
+        case UxXmlShape::kWithin:
+            break;
+        case UxXmlShape::kTooDeep:
+            return UxXmlResult::kTooDeep;
+        case UxXmlShape::kTooManyObjects:
+        case UxXmlShape::kTooManyAttributes:
+            return UxXmlResult::kTooLarge;
+    }
     std::vector<char> text(utf8.size() + kZeroPadding, '\0');
     utf8.copy(text.data(), utf8.size());
     document.Parse(text.data(), nullptr, TIXML_ENCODING_UTF8);

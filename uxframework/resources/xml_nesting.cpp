@@ -1,8 +1,9 @@
 // The nesting scanner. It follows TinyXML 2.6.2's reader step by step (TiXmlDocument::Parse,
 // TiXmlElement::Parse and ReadValue, TiXmlAttribute::Parse, ReadText with GetChar and GetEntity,
-// the comment, CDATA, declaration and unknown nodes), keeping only a depth counter instead of a
-// tree. Wherever TinyXML would give up with an error the scan ends too; it may go on where TinyXML
-// already gave up, which can only raise the answer.
+// the comment, CDATA, declaration and unknown nodes), keeping only counters instead of a tree: the
+// depth, the nodes and attributes TinyXML would make, and the attributes of the widest element.
+// Wherever TinyXML would give up with an error the scan ends too; it may go on where TinyXML
+// already gave up, which can only raise the answers.
 #include "uxframework/resources/xml_nesting.h"
 
 #include <cstddef>
@@ -13,12 +14,23 @@ constexpr std::size_t kStop = static_cast<std::size_t>(-1);
 
 class NestingScanner {
 public:
-    explicit NestingScanner(std::string_view text) : text_(text) {
+    explicit NestingScanner(std::string_view text, std::size_t maxObjects = kStop, std::size_t maxAttributes = kStop)
+        : text_(text), maxObjects_(maxObjects), maxAttributes_(maxAttributes) {
         const std::size_t zero = text_.find('\0');
         if (zero != std::string_view::npos) text_ = text_.substr(0, zero);
     }
 
+    // The bound on objects or attributes the scan stopped at, else kWithin.
+    UxXmlShape Shape() const { return shape_; }
+    const UxXmlCounts& Counts() const { return counts_; }
+
     int Run(int limit) {
+        counts_.depth = Scan(limit);
+        return counts_.depth;
+    }
+
+private:
+    int Scan(int limit) {
         int depth = 0;
         int deepest = 0;
         std::size_t i = SkipWhiteSpace(0);
@@ -27,6 +39,7 @@ public:
                 // The document level: only markup; text there ends the document.
                 if (At(i) != '<') break;
             } else if (At(i) != '<') {
+                if (!AddObjects(1)) break;
                 i = Text(i);
                 if (i == kStop) break;
                 i = SkipWhiteSpace(i);
@@ -43,6 +56,7 @@ public:
                 continue;
             }
             // A node at '<': what TiXmlNode::Identify makes of it.
+            if (!AddObjects(1)) break;
             if (StartsWith(i, "<?xml", true)) {
                 i = Declaration(i);
             } else if (StartsWith(i, "<!--")) {
@@ -57,7 +71,7 @@ public:
                 if (deepest > limit) return limit + 1;
                 bool empty = false;
                 i = StartTag(i, empty);
-                if (i == kStop) break;
+                if (i == kStop || shape_ != UxXmlShape::kWithin) break;
                 if (empty) --depth;
             } else {
                 i = Unknown(i);
@@ -68,7 +82,14 @@ public:
         return deepest;
     }
 
-private:
+    // Counts objects TinyXML would make; false (and the shape set) past the bound.
+    bool AddObjects(std::size_t count) {
+        counts_.objects += count;
+        if (counts_.objects <= maxObjects_) return true;
+        shape_ = UxXmlShape::kTooManyObjects;
+        return false;
+    }
+
     // Past the text TinyXML sees nothing but zero bytes (the parsers pad their copies with them).
     unsigned char At(std::size_t i) const { return i < text_.size() ? static_cast<unsigned char>(text_[i]) : 0; }
 
@@ -206,8 +227,9 @@ private:
     }
 
     // TiXmlElement::Parse up to the end of the start tag: `empty` for "/>", else the content
-    // follows.
-    std::size_t StartTag(std::size_t i, bool& empty) const {
+    // follows. Each attribute is counted; past a bound the scan stops (kStop or the shape set).
+    std::size_t StartTag(std::size_t i, bool& empty) {
+        std::size_t attributes = 0;
         // White space (a byte-order mark included) may stand between "<" and the name.
         i = SkipWhiteSpace(i + 1);
         if (i == kStop) return kStop;
@@ -225,6 +247,12 @@ private:
                 empty = false;
                 return i + 1;
             }
+            if (++attributes > counts_.widestElement) counts_.widestElement = attributes;
+            if (attributes > maxAttributes_) {
+                shape_ = UxXmlShape::kTooManyAttributes;
+                return kStop;
+            }
+            if (!AddObjects(1)) return kStop;
             i = Attribute(i);
             if (i == kStop || At(i) == 0) return kStop;
         }
@@ -270,6 +298,10 @@ private:
     }
 
     std::string_view text_;
+    std::size_t maxObjects_;
+    std::size_t maxAttributes_;
+    UxXmlShape shape_ = UxXmlShape::kWithin;
+    UxXmlCounts counts_;
 };
 
 }  // namespace
@@ -277,4 +309,26 @@ private:
 int XmlNestingDepth(std::string_view text, int limit) {
     if (limit < 0) limit = 0;
     return NestingScanner(text).Run(limit);
+}
+
+UxXmlShape CheckXmlShape(std::string_view text, UxXmlCounts* counts) {
+    NestingScanner scanner(text, kMaxXmlObjects, kMaxXmlAttributes);
+    const int depth = scanner.Run(kMaxXmlNesting);
+    if (counts) *counts = scanner.Counts();
+    if (scanner.Shape() != UxXmlShape::kWithin) return scanner.Shape();
+    return depth > kMaxXmlNesting ? UxXmlShape::kTooDeep : UxXmlShape::kWithin;
+}
+
+std::wstring DescribeXmlShape(UxXmlShape shape) {
+    switch (shape) {
+        case UxXmlShape::kTooDeep:
+            return L"elements nested deeper than " + std::to_wstring(kMaxXmlNesting) + L" levels";
+        case UxXmlShape::kTooManyObjects:
+            return L"more than " + std::to_wstring(kMaxXmlObjects) + L" elements, texts and attributes";
+        case UxXmlShape::kTooManyAttributes:
+            return L"an element with more than " + std::to_wstring(kMaxXmlAttributes) + L" attributes";
+        case UxXmlShape::kWithin:
+            break;
+    }
+    return L"";
 }

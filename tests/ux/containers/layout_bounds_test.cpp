@@ -4,13 +4,18 @@
 // refused gives way to the built-in one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/temp_folder.h"
 #include "uxframework/containers/dialog.h"
 #include "uxframework/containers/layout_tags.h"
 #include "uxframework/containers/panel.h"
 #include "uxframework/host/dialog_view.h"
+#include "uxframework/listbox/listbox.h"
 #include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/res_loader.h"
 #include "uxframework/resources/string_table.h"
@@ -119,6 +124,117 @@ TEST_F(LayoutBounds, StringMarkersMayNotMultiplyALongText) {
     CUxWindow fits;
     EXPECT_TRUE(LoadXml(fits, "<text>%str7% and %str7%</text>"));
     EXPECT_EQ(fits.GetInnerText().size(), 20005u);
+}
+
+TEST_F(LayoutBounds, MarkersMayNotAddMoreTextToALayoutThanItsBudget) {
+    // Each text within its own bound, but thousands of elements naming one long text would take
+    // gigabytes: what markers add counts against the layout as a whole.
+    ASSERT_TRUE(
+        UxString::LoadFromXml("<string><s id=\"7\">" + std::string(kMaxSubstitutedTextLength, 'x') + "</s></string>"));
+    const auto texts = [](int count) {
+        std::string xml = "<dlg>";
+        for (int i = 0; i < count; ++i) xml += "<text>%str7%</text>";
+        return xml + "</dlg>";
+    };
+    CUxDialog many;
+    EXPECT_FALSE(LoadXml(many, texts(100).c_str())) << "6.5 million characters";
+    EXPECT_EQ(many.GetChildCount(), 0u);
+    EXPECT_TRUE(diagnostics_.Has(L"string markers that add more than"));
+
+    CUxDialog fits;
+    EXPECT_TRUE(LoadXml(fits, texts(64).c_str()));
+    ASSERT_EQ(fits.GetChildCount(), 64u);
+}
+
+TEST_F(LayoutBounds, EveryLayoutOfTheProgramLoadsWithTheLongestTextsATableMayHold) {
+    // A skin folder's string table serves the program's own layouts too, which are the fallback for
+    // a refused skin layout: a table text too long for its marker would leave a window without any
+    // layout. Such a table is refused as a whole (the built-in one is used).
+    UxResLoader::SetSkinFolder(L"");
+    const unsigned layers[] = {103, 105, 202, 203};
+    const unsigned rows[] = {200, 201, 204};
+    std::map<unsigned, std::string> texts;
+    std::set<int> ids;
+    for (unsigned id : {103u, 105u, 202u, 203u, 200u, 201u, 204u}) {
+        std::vector<char> data;
+        ASSERT_TRUE(UxResLoader::LoadData(id, L"xml", data)) << id;
+        const std::string text(data.data(), data.size() - 1);
+        for (std::size_t at = text.find("%str"); at != std::string::npos; at = text.find("%str", at + 4)) {
+            ids.insert(std::atoi(text.c_str() + at + 4));
+        }
+        texts[id] = text;
+    }
+    ASSERT_GT(ids.size(), 20u);
+    std::string table = "<string>";
+    for (int id : ids)
+        table += "<s id=\"" + std::to_string(id) + "\">" + std::string(kMaxSubstitutedTextLength, 'x') + "</s>";
+    ASSERT_TRUE(UxString::LoadFromXml(table + "</string>"));
+
+    for (unsigned id : layers) {
+        CUxDialogView view;
+        EXPECT_TRUE(view.LoadLayer(texts[id])) << id;
+    }
+    for (unsigned id : rows) {
+        CUxListBox list;
+        EXPECT_TRUE(list.LoadTemplate(texts[id])) << id;
+    }
+    EXPECT_FALSE(diagnostics_.Has(L"Layout refused"));
+
+    // One character more: the whole table is refused and the one loaded before stays.
+    EXPECT_FALSE(UxString::LoadFromXml("<string><s id=\"7\">" + std::string(kMaxSubstitutedTextLength + 1, 'y') +
+                                       "</s><s id=\"530\">new</s></string>"));
+    ASSERT_NE(UxString::Get(530), nullptr);
+    EXPECT_EQ(std::wstring(UxString::Get(530)).size(), kMaxSubstitutedTextLength);
+    EXPECT_TRUE(diagnostics_.Has(L"String table refused: text 7 is longer than 65536 characters"));
+}
+
+TEST_F(LayoutBounds, WindowAndRowSizesOutsideTheBoundsRefuseTheLayout) {
+    // A window of no size, or one Windows cuts down to 32767 pixels; rows of gigabytes whose
+    // offsets leave the range of int after a few of them. Numbers wrap as the decimal rule reads
+    // them: "99999999999" is 1215752191, "2147483648" is -2147483648.
+    const struct {
+        const char* width;
+        const char* height;
+        bool loads;
+    } windows[] = {
+        {"800", "570", true}, {"0", "0", true},        {"16384", "16384", true},     {"-800", "570", false},
+        {"800", "-1", false}, {"16385", "570", false}, {"800", "2147483648", false}, {"99999999999", "570", false},
+    };
+    for (const auto& c : windows) {
+        CUxDialogView view;
+        const std::string xml = std::string("<layer title=\"t\" width=\"") + c.width + "\" height=\"" + c.height +
+                                "\"><body><text pos=\"0,0,10,10\">x</text></body></layer>";
+        EXPECT_EQ(view.LoadLayer(xml), c.loads) << c.width << " x " << c.height;
+        if (!c.loads) {
+            EXPECT_EQ(view.GetLayerWidth(), 0) << "a refused size is never kept: " << c.width;
+        }
+    }
+    EXPECT_TRUE(diagnostics_.Has(L"Layout refused: a window of -800 x 570 pixels"));
+    EXPECT_TRUE(diagnostics_.Has(L"Layout refused: a window of 1215752191 x 570 pixels"));
+
+    const struct {
+        const char* height;
+        bool loads;
+    } rows[] = {{"32", true}, {"4096", true}, {"4097", false}, {"2147483647", false}, {"-5", true}};
+    for (const auto& c : rows) {
+        CUxListBox list;
+        EXPECT_EQ(
+            list.LoadTemplate(std::string("<listitem height=\"") + c.height + "\"><dlg pos=\"0,0,-0,-0\"/></listitem>"),
+            c.loads)
+            << c.height;
+        EXPECT_EQ(list.IsTemplateLoaded(), c.loads) << c.height;
+    }
+    EXPECT_TRUE(diagnostics_.Has(L"Layout refused: rows of 4097 pixels"));
+
+    // The program's own windows and rows in the skin folder with such sizes: the built-in ones.
+    File(103, "<layer title=\"skin\" width=\"-1\" height=\"570\"/>");
+    File(200, "<listitem height=\"999999\"><dlg/></listitem>");
+    CUxDialogView view;
+    EXPECT_TRUE(UxResLoader::UseXml(103, [&view](std::string_view text) { return view.LoadLayer(text); }));
+    EXPECT_EQ(view.GetLayerWidth(), 800);
+    CUxListBox list;
+    EXPECT_TRUE(list.LoadTemplateResource(200));
+    EXPECT_TRUE(diagnostics_.Has(L"Skin file 200.xml could not be used"));
 }
 
 TEST_F(LayoutBounds, ARefusedSkinFolderLayoutGivesWayToTheBuiltInOne) {

@@ -155,6 +155,28 @@ TEST(FileIconControl, ShellIconFromTheCacheOrTheSuppliedHandle) {
     EXPECT_GT(Count(own, RECT{0, 0, 32, 32}, NotWhite), 20);
 }
 
+TEST(FileIconControl, ALayoutFileCannotNameTheFile) {
+    // A skin folder's layout could name a share on another machine ("\\host\share\x.exe"),
+    // which the elevated program would ask the shell about: only the program names files.
+    TempFolder folder;
+    const std::wstring path = folder.File(L"named-by-a-layout.txt");
+    TempFolder::WriteBytes(path, "text");
+    const std::string utf8 = base::WideToUtf8(path);
+
+    CUxDrawFileIcon fileIcon;
+    LoadXml(fileIcon, ("<iconfrommodule srcfile=\"" + utf8 + "\" pos=\"0,0,32,32\"/>").c_str());
+    EXPECT_EQ(fileIcon.GetPath(), "");
+    Place(fileIcon, 0, 0, 100, 100);
+    base::MemoryCanvas canvas = WhiteCanvas(40, 40);
+    fileIcon.RedrawRegion(canvas.Dc(), nullptr);
+    EXPECT_EQ(Count(canvas, RECT{0, 0, 40, 40}, NotWhite), 0);
+    EXPECT_FALSE(UxFileIconCache::IsCached(utf8, false)) << "the shell was not asked";
+
+    EXPECT_EQ(fileIcon.SetAttribute("srcfile", utf8, true), E_FAIL);
+    EXPECT_GE(fileIcon.SetAttribute("srcfile", utf8, false), 0) << "the program sets it at run time";
+    EXPECT_EQ(fileIcon.GetPath(), utf8);
+}
+
 TEST(FileIconControl, TheShellIconCachesAreBoundedAndLetTheOldestIconGo) {
     // Thousands of programs run from temporary folders must not use up the USER objects: the
     // cache keeps a bounded number of icons (here 3, to need only a few files) and destroys the one

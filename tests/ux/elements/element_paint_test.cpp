@@ -208,4 +208,29 @@ TEST_F(ElementPaintTest, AStyleCannotMakeDrawTextWriteIntoTheText) {
     EXPECT_EQ(Summarise(canvas, RECT{61, 0, 100, 20}, kWhite).changed, 0) << "within its box";
 }
 
+TEST_F(ElementPaintTest, TwoEllipsisStylesInABoxTooNarrowForTheDotsDoNotEndTheProcess) {
+    // The path ellipsis with the end (or word) ellipsis: Wine's DrawTextW stops the process on an
+    // assertion when not even "..." fits. The style keeps one of them, and so does drawing for a
+    // text mode that reached the style some other way.
+    ASSERT_TRUE(
+        UxStylePool::LoadFromXml("<style><class name=\"twoways\" textmode=\"1C020\" crtext=\"000000\"/>"
+                                 "<class name=\"pathword\" textmode=\"44000\" crtext=\"000000\"/></style>"));
+    EXPECT_EQ(UxStylePool::Get("twoways").textMode, 0x8020u);
+    EXPECT_EQ(UxStylePool::Get("pathword").textMode, 0x40000u);
+    UxStylePool::Get("pathword").textMode = DT_PATH_ELLIPSIS | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_WORDBREAK;
+
+    for (const char* style : {"twoways", "pathword"}) {
+        for (int width = 0; width <= 4; ++width) {
+            CUxWindow element;
+            const std::string xml = std::string("<text class=\"") + style + "\" pos=\"0,0," + std::to_string(width) +
+                                    ",20\">C:\\Program Files\\A program\\with a long path.exe</text>";
+            LoadXml(element, xml.c_str());
+            Place(element, 0, 0, 40, 20);
+            base::MemoryCanvas canvas = WhiteCanvas(40, 20);
+            element.RedrawRegion(canvas.Dc(), nullptr);
+            EXPECT_EQ(Summarise(canvas, RECT{width + 1, 0, 40, 20}, kWhite).changed, 0) << style << " " << width;
+        }
+    }
+}
+
 }  // namespace

@@ -52,8 +52,13 @@ TEST(UxStyleAttributes, TextModeKeepsOnlyFlagsThatLayOutTheText) {
         {"80A5", 0x8025},          // DT_TABSTOP turns bits 8-15 into a tab width
         {"400", 0},                // DT_CALCRECT: measuring instead of drawing
         {"1028", 0x28},            // DT_INTERNAL: the system font's metrics
-        {"FFFFFFFF", 0x003EEB7F},  // every flag at once: what is left
+        {"FFFFFFFF", 0x003AAB7F},  // every flag at once: what is left
         {"FF800000", 0},           // bits DrawTextW does not document
+        // One way of shortening a line: the end ellipsis, else the word ellipsis, else the path one.
+        {"C020", 0x8020},
+        {"48020", 0x8020},
+        {"44020", 0x40020},
+        {"4020", 0x4020},
     };
     for (const auto& c : cases) {
         UxStyle style;

@@ -4,8 +4,13 @@
 // stack.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <windows.h>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "base/handle.h"
 #include "common/temp_folder.h"
 #include "uxframework/resources/res_loader.h"
 #include "uxframework/resources/string_table.h"
@@ -67,6 +72,56 @@ TEST(XmlNesting, TooDeepTextIsNeverGivenToTinyXml) {
     EXPECT_EQ(ParseXmlDocument(cut, "<a x='\xE0"), UxXmlResult::kNotParsed);
 }
 
+std::string Attributes(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"1\"";
+    return text;
+}
+
+std::string Repeated(const std::string& part, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += part;
+    return text;
+}
+
+TEST(XmlShape, CountsTheNodesAndAttributesTinyXmlWouldMake) {
+    const struct {
+        std::string text;
+        UxXmlShape shape;
+        std::size_t objects;  // when within the bounds
+        std::size_t widest;
+    } cases[] = {
+        {"<a/>", UxXmlShape::kWithin, 1, 0},
+        {"<?xml version='1.0'?><r x='1' y='2'>text<!-- c --><![CDATA[d]]><b/></r>", UxXmlShape::kWithin, 8, 2},
+        {"<r>" + Repeated("<a/>", static_cast<int>(kMaxXmlObjects) - 1) + "</r>", UxXmlShape::kWithin, kMaxXmlObjects,
+         0},
+        {"<r>" + Repeated("<a/>", static_cast<int>(kMaxXmlObjects)) + "</r>", UxXmlShape::kTooManyObjects, 0, 0},
+        // Texts and comments are objects too, and so are attributes.
+        {"<r>" + Repeated("<!---->", static_cast<int>(kMaxXmlObjects)) + "</r>", UxXmlShape::kTooManyObjects, 0, 0},
+        {"<r>" + Repeated("<a" + Attributes(40) + "/>", static_cast<int>(kMaxXmlObjects / 40)) + "</r>",
+         UxXmlShape::kTooManyObjects, 0, 0},
+        {"<a" + Attributes(static_cast<int>(kMaxXmlAttributes)) + "/>", UxXmlShape::kWithin, kMaxXmlAttributes + 1,
+         kMaxXmlAttributes},
+        {"<a" + Attributes(static_cast<int>(kMaxXmlAttributes) + 1) + "/>", UxXmlShape::kTooManyAttributes, 0, 0},
+        {"<r>" + Nested("a", kMaxXmlNesting) + "</r>", UxXmlShape::kTooDeep, 0, 0},
+    };
+    for (const auto& c : cases) {
+        UxXmlCounts counts;
+        EXPECT_EQ(CheckXmlShape(c.text, &counts), c.shape) << c.text.substr(0, 80);
+        if (c.shape != UxXmlShape::kWithin) {
+            TiXmlDocument document;
+            EXPECT_NE(ParseXmlDocument(document, c.text), UxXmlResult::kParsed);
+            EXPECT_EQ(document.FirstChild(), nullptr) << "never given to TinyXML";
+            continue;
+        }
+        EXPECT_EQ(counts.objects, c.objects) << c.text.substr(0, 80);
+        EXPECT_EQ(counts.widestElement, c.widest) << c.text.substr(0, 80);
+    }
+    TiXmlDocument wide;
+    EXPECT_EQ(ParseXmlDocument(wide, "<a" + Attributes(1000) + "/>"), UxXmlResult::kTooLarge);
+    EXPECT_EQ(DescribeXmlShape(UxXmlShape::kTooManyAttributes), L"an element with more than 64 attributes");
+}
+
 // The tables and layouts come from the skin folder first; these files are nested far too deep.
 class DeepSkinFiles : public ::testing::Test {
 protected:
@@ -106,6 +161,52 @@ TEST_F(DeepSkinFiles, GiveWayToTheBuiltInResources) {
 
     EXPECT_TRUE(diagnostics_.Has(L"101.xml refused"));
     EXPECT_TRUE(diagnostics_.Has(L"105.xml refused"));
+}
+
+TEST_F(DeepSkinFiles, FilesThatWouldTakeTinyXmlHoursOrGigabytesGiveWayToo) {
+    // One element with a hundred thousand attributes: about a megabyte, which TinyXML (comparing
+    // each attribute with every one before it) would read for minutes at start-up.
+    ASSERT_TRUE(
+        TempFolder::WriteBytes(folder_.File(L"101.xml"), "<style><class name='x'" + Attributes(100000) + "/></style>"));
+    // Some megabytes of small elements, which TinyXML would turn into a tree many times larger.
+    ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(L"102.xml"),
+                                       "<string>" + Repeated("<s id='1'>x</s>", 400000) + "</string>"));
+
+    EXPECT_TRUE(UxStylePool::Load(101));
+    EXPECT_TRUE(UxStylePool::Has("normalbtn")) << "the built-in styles";
+    EXPECT_FALSE(UxStylePool::Has("x"));
+    UxString::Clear();
+    EXPECT_TRUE(UxString::Load(102));
+    ASSERT_NE(UxString::Get(7), nullptr) << "the built-in strings";
+
+    EXPECT_TRUE(diagnostics_.Has(L"101.xml refused: an element with more than 64 attributes"));
+    EXPECT_TRUE(diagnostics_.Has(L"102.xml refused: more than 100000 elements, texts and attributes"));
+}
+
+// A file of `size` bytes that takes no room on the disk (the bytes read as zeros).
+bool WriteSparseFile(const std::wstring& path, long long size) {
+    base::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    return file && ::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.Get());
+}
+
+TEST_F(DeepSkinFiles, FilesLargerThanTheBoundAreNeverReadAndNamedInTheLog) {
+    const long long tooLarge = static_cast<long long>(UxResLoader::kMaxFileSize) + 1;
+    ASSERT_TRUE(WriteSparseFile(folder_.File(L"101.xml"), tooLarge));
+    ASSERT_TRUE(WriteSparseFile(folder_.File(L"309.png"), tooLarge));
+
+    EXPECT_TRUE(UxStylePool::Load(101));
+    EXPECT_TRUE(UxStylePool::Has("normalbtn")) << "the built-in styles";
+    std::vector<char> picture;
+    bool fromSkinFolder = true;
+    ASSERT_TRUE(UxResLoader::LoadData(309, L"png", picture, &fromSkinFolder));
+    EXPECT_FALSE(fromSkinFolder);
+    EXPECT_LT(picture.size(), 100000u) << "the built-in picture";
+
+    EXPECT_TRUE(diagnostics_.Has(L"Skin file 101.xml refused: larger than 64 MB"));
+    EXPECT_TRUE(diagnostics_.Has(L"Skin file 309.png refused: larger than 64 MB"));
 }
 
 TEST_F(DeepSkinFiles, AFileThatCannotBeUsedGivesWayToo) {

@@ -1,0 +1,577 @@
+// The real QuillonMemOpt.exe with a skin folder ("res\revuziva" beside it) full of bad files, as a
+// downloaded skin pack may be: truncated, empty, huge, nested thousands of levels deep, including
+// themselves or fanning out, pictures whose headers lie, attribute values out of every range and
+// string-table texts with conversions where other arguments go. The program starts, shows its main
+// window (with the built-in resources wherever a file was refused, and a support log naming the
+// refused files), keeps running, and ends with exit code 0 when the host suite's quit event is set.
+//
+// The built-in resources come from this test program's own copy of them (the suite is built with
+// the skin resources); the hostile files are made from them or from scratch.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/gdi_guards.h"
+#include "base/handle.h"
+#include "base/strings.h"
+#include "common/bitmap_file.h"
+#include "common/process_runner.h"
+#include "common/temp_folder.h"
+#include "end_to_end_support.h"
+#include "tinyxml.h"
+#include "uxframework/resources/res_loader.h"
+
+namespace {
+
+using end_to_end::CaptureWindow;
+using end_to_end::CountPixels;
+using end_to_end::kBound;
+using end_to_end::WaitFor;
+
+// ------------------------------------------------------------------------------ hostile bytes
+
+std::string BuiltInXml(unsigned id) {
+    UxResLoader::SetSkinFolder(L"");
+    std::vector<char> data;
+    if (!UxResLoader::LoadData(id, L"xml", data) || data.empty()) return {};
+    return std::string(data.data(), data.size() - 1);
+}
+
+std::string Nested(const std::string& tag, int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<" + tag + ">";
+    for (int i = 0; i < levels; ++i) text += "</" + tag + ">";
+    return text;
+}
+
+void PutBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutChunk(std::string& png, const std::string& type, const std::string& data) {
+    PutBigEndian(png, static_cast<std::uint32_t>(data.size()));
+    png += type + data;
+    PutBigEndian(png, Crc32(type + data));
+}
+
+// A PNG with sound chunks and checksums whose pixels are `width` x `height` RGBA, the image data
+// holding `rows` rows of `width` pixels (fewer rows than the header declares: a picture that
+// lies about its size).
+std::string Png(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+    std::string png = "\x89PNG\r\n\x1A\n";
+    std::string header;
+    PutBigEndian(header, width);
+    PutBigEndian(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+    PutChunk(png, "IHDR", header);
+    // Stored deflate blocks of one row each (filter byte 0, then blue-ish opaque pixels).
+    std::string raw;
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        raw += '\0';
+        for (std::uint32_t x = 0; x < width; ++x) raw += std::string("\x20\x60\xC0\xFF", 4);
+    }
+    std::string zlib = "\x78\x01";
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(raw.size() - at, 0xFFFF);
+        zlib += static_cast<char>(at + length == raw.size() ? 1 : 0);
+        PutLittleEndian(zlib, static_cast<std::uint32_t>(length), 2);
+        PutLittleEndian(zlib, static_cast<std::uint32_t>(~length & 0xFFFF), 2);
+        zlib += raw.substr(at, length);
+        at += length;
+    } while (at < raw.size());
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    PutBigEndian(zlib, (b << 16) | a);
+    PutChunk(png, "IDAT", zlib);
+    PutChunk(png, "IEND", "");
+    return png;
+}
+
+// A 32-bit BMP declaring `width` x `height` (negative: top-down) with `pixelBytes` bytes of pixels.
+std::string Bmp(std::int32_t width, std::int32_t height, std::uint32_t pixelBytes) {
+    std::string bmp = "BM";
+    const std::uint32_t declared =
+        static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height < 0 ? -height : height) * 4;
+    PutLittleEndian(bmp, 54 + declared, 4);
+    PutLittleEndian(bmp, 0, 4);
+    PutLittleEndian(bmp, 54, 4);
+    PutLittleEndian(bmp, 40, 4);
+    PutLittleEndian(bmp, static_cast<std::uint32_t>(width), 4);
+    PutLittleEndian(bmp, static_cast<std::uint32_t>(height), 4);
+    PutLittleEndian(bmp, 1, 2);
+    PutLittleEndian(bmp, 32, 2);
+    PutLittleEndian(bmp, 0, 4);  // BI_RGB
+    PutLittleEndian(bmp, declared, 4);
+    PutLittleEndian(bmp, 2835, 4);
+    PutLittleEndian(bmp, 2835, 4);
+    PutLittleEndian(bmp, 0, 4);
+    PutLittleEndian(bmp, 0, 4);
+    for (std::uint32_t i = 0; i < pixelBytes / 4; ++i) bmp += std::string("\xC0\x60\x20\xFF", 4);
+    return bmp;
+}
+
+// A file of `size` bytes that takes no room on the disk.
+bool WriteSparseFile(const std::wstring& path, long long size) {
+    base::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    return file && ::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.Get());
+}
+
+// Every attribute of the document's elements replaced by hostile values of its kind, taken in turn
+// from the lists below; names, classes, ids, skins and the window title stay, so the program
+// still finds its elements.
+void Poison(TiXmlElement& root) {
+    static const char* const kPositions[] = {
+        "-2147483648,-2147483648,2147483647,2147483647",
+        "|99999999,%,|-99999999,-0",
+        "99999999,99999999",
+        "a,b,c,d",
+        "1,2,3,4,5,6,7,8",
+        "",
+        "-0,-0,0,0",
+        "%%%%,|,|,|",
+        "-99999999,-99999999,-99999998,-99999998",
+    };
+    // DT_MODIFYSTRING alone, with every other flag, and all 32 bits.
+    static const char* const kTextModes[] = {"10000", "1FFFF", "FFFFFFFF", "1C020", "44025"};
+    static const char* const kColours[] = {"GGGGGG", "-1", "FFFFFFFFFFFFFFFFFFFFFFFF", "", "#12", "0x"};
+    static const char* const kNumbers[] = {"2147483647", "-2147483648", "99999999999999999999", "-1", "0", "x"};
+    static const char* const kFonts[] = {"FFFF", "99999999", "-1", "ZZZZ", "0FFF"};
+    static const char* const kKept[] = {"name",  "class",   "id",         "skin", "bgskin", "posskin",
+                                        "title", "srcfile", "iconhandle", "href", "src"};
+    std::size_t turn = 0;
+    std::vector<TiXmlElement*> stack{&root};
+    while (!stack.empty()) {
+        TiXmlElement* element = stack.back();
+        stack.pop_back();
+        std::vector<std::string> names;
+        for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) names.push_back(a->Name());
+        for (const std::string& name : names) {
+            bool kept = false;
+            for (const char* k : kKept) kept = kept || name == k;
+            if (kept) continue;
+            ++turn;
+            const char* value;
+            if (name == "pos") {
+                value = kPositions[turn % (sizeof(kPositions) / sizeof(kPositions[0]))];
+            } else if (name == "textmode") {
+                value = kTextModes[turn % (sizeof(kTextModes) / sizeof(kTextModes[0]))];
+            } else if (name.compare(0, 2, "cr") == 0 || name.compare(0, 2, "bg") == 0 || name == "border" ||
+                       name == "from" || name == "to") {
+                value = kColours[turn % (sizeof(kColours) / sizeof(kColours[0]))];
+            } else if (name == "font" || name == "hoverfont") {
+                value = kFonts[turn % (sizeof(kFonts) / sizeof(kFonts[0]))];
+            } else {
+                value = kNumbers[turn % (sizeof(kNumbers) / sizeof(kNumbers[0]))];
+            }
+            element->SetAttribute(name.c_str(), value);
+        }
+        for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+            stack.push_back(child);
+        }
+    }
+}
+
+// The built-in XML `id` poisoned, then the root's attributes `rootValues` set (name, value).
+std::string Poisoned(unsigned id, std::initializer_list<std::pair<const char*, const char*>> rootValues = {}) {
+    const std::string xml = BuiltInXml(id);
+    TiXmlDocument document;
+    document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error() || !document.RootElement()) return {};
+    Poison(*document.RootElement());
+    for (const auto& value : rootValues) document.RootElement()->SetAttribute(value.first, value.second);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+// The built-in string table with every conversion replaced by ones that take other arguments: a
+// text where a number goes, a width the run time's printf would not read as one ("%²d", a
+// superscript two), a width of a gigabyte, "%n", and a "%" at the end.
+std::string WrongConversions(std::string table) {
+    const struct {
+        std::string from;
+        std::string to;
+    } swaps[] = {
+        {"%I64u", "%I64s%n"},
+        {"%d",
+         "%s%\xC2\xB2"
+         "d%999999999d"},
+        {"%s", "%d%n%999999999s%"},
+    };
+    for (const auto& swap : swaps) {
+        std::string out;
+        std::size_t at = 0;
+        for (std::size_t found; (found = table.find(swap.from, at)) != std::string::npos;
+             at = found + swap.from.size()) {
+            out += table.substr(at, found - at) + swap.to;
+        }
+        table = out + table.substr(at);
+    }
+    return table;
+}
+
+// -------------------------------------------------------------------------------- the fixture
+
+class HostileSkinFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        exe_ = folder_.File(L"QuillonMemOpt.exe");
+        ASSERT_TRUE(::CopyFileW((TestProgramFolder() + L"\\QuillonMemOpt.exe").c_str(), exe_.c_str(), FALSE));
+        // The support log is written when this marker lies beside the executable.
+        ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(L"debug.log"), ""));
+        skins_ = folder_.File(L"res\\revuziva");
+    }
+
+    void TearDown() override {
+        end_to_end::EndIfRunning(program_);
+        UxResLoader::SetSkinFolder(L"");
+    }
+
+    void MakeSkinFolder() {
+        ASSERT_TRUE(::CreateDirectoryW(folder_.File(L"res").c_str(), nullptr));
+        ASSERT_TRUE(::CreateDirectoryW(skins_.c_str(), nullptr));
+    }
+
+    std::wstring Skin(const std::wstring& name) const { return skins_ + L"\\" + name; }
+    void Write(const std::wstring& name, const std::string& bytes) {
+        ASSERT_TRUE(TempFolder::WriteBytes(Skin(name), bytes)) << base::WideToUtf8(name);
+    }
+
+    // Starts the copy and waits for its main window.
+    void Start(const std::wstring& arguments = L"") {
+        // Away from where the window will open: a window that opens under the pointer shows the
+        // button there hovered until the pointer moves.
+        ::SetCursorPos(0, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+        program_ = StartProgram(exe_, arguments);
+        ASSERT_TRUE(program_.process) << "cannot start the program";
+        main_ = nullptr;
+        const bool shown = WaitFor([&] {
+            if (::WaitForSingleObject(program_.process.Get(), 0) == WAIT_OBJECT_0) return true;
+            return (main_ = end_to_end::MainWindowOf(program_.id)) != nullptr;
+        });
+        DWORD code = STILL_ACTIVE;
+        ::GetExitCodeProcess(program_.process.Get(), &code);
+        ASSERT_EQ(static_cast<DWORD>(STILL_ACTIVE), code)
+            << "the program ended at start-up with 0x" << std::hex << code;
+        ASSERT_TRUE(shown && main_) << "the main window did not appear";
+    }
+
+    // The program answers messages: its window thread is not stuck.
+    bool Responds() const {
+        DWORD_PTR result = 0;
+        return ::SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kBound, &result) != 0 &&
+               !::IsHungAppWindow(main_);
+    }
+
+    // Whether the sort arrow shows at the right end of the list column ending at x: a few pixels of
+    // its dark blue (the list panel's inner left edge is at 9, its column header band at 170).
+    bool ArrowAt(int x) const {
+        const base::MemoryCanvas canvas = CaptureWindow(main_);
+        const RECT box{9 + x - 12, 175, 9 + x, 187};
+        return CountPixels(canvas, box, [](int r, int g, int b) { return r < 0x80 && g < 0x90 && b > 0x90; }) >= 6;
+    }
+
+    // Pixels of the window that change only with the skin: the title bar and the column headers.
+    std::vector<unsigned> SkinPixels() const {
+        const base::MemoryCanvas canvas = CaptureWindow(main_);
+        std::vector<unsigned> pixels;
+        for (const RECT& area : {RECT{0, 0, 800, 37}, RECT{600, 90, 795, 150}, RECT{9, 165, 791, 195}}) {
+            for (int y = area.top; y < area.bottom && y < canvas.Height(); ++y) {
+                for (int x = area.left; x < area.right && x < canvas.Width(); ++x)
+                    pixels.push_back(PixelAt(canvas, x, y));
+            }
+        }
+        return pixels;
+    }
+
+    // The skin pixels of the copy started without a skin folder: how the built-in skin looks.
+    void BuiltInSkinPixels(std::vector<unsigned>& pixels) {
+        Start();
+        ASSERT_TRUE(WaitFor([&] { return ArrowAt(570); })) << "the list is drawn, sorted by memory";
+        // Painted to the end: two looks a moment apart agree.
+        ASSERT_TRUE(WaitFor([&] {
+            pixels = SkinPixels();
+            PumpMessagesFor(250);
+            return pixels == SkinPixels();
+        }));
+        Screenshot(L"hostile_reference");
+        Quit();
+    }
+
+    // Waits until the skin pixels equal `expected`; on failure, how many differ.
+    ::testing::AssertionResult LooksLike(const std::vector<unsigned>& expected) const {
+        std::vector<unsigned> seen;
+        if (WaitFor([&] { return (seen = SkinPixels()) == expected; })) return ::testing::AssertionSuccess();
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < seen.size() && i < expected.size(); ++i) differ += seen[i] != expected[i];
+        return ::testing::AssertionFailure() << differ << " of " << expected.size() << " pixels differ";
+    }
+
+    // Waits until the support log holds every one of `lines`.
+    ::testing::AssertionResult LogNames(std::initializer_list<const wchar_t*> lines) const {
+        WaitFor([&] {
+            const std::wstring log = Log();
+            for (const wchar_t* line : lines) {
+                if (log.find(line) == std::wstring::npos) return false;
+            }
+            return true;
+        });
+        const std::wstring log = Log();
+        for (const wchar_t* line : lines) {
+            if (log.find(line) == std::wstring::npos) {
+                return ::testing::AssertionFailure()
+                       << "the log does not name \"" << base::WideToUtf8(line) << "\"; it holds:\n"
+                       << base::WideToUtf8(log);
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The support log (UTF-16 with a byte-order mark), as text.
+    std::wstring Log() const {
+        const std::string bytes = TempFolder::ReadBytes(folder_.File(L"netmon.log"));
+        std::wstring text;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        }
+        return text;
+    }
+
+    void Quit() {
+        EXPECT_EQ(0u, end_to_end::SetQuitEvent()) << "the program's quit event exists";
+        EXPECT_EQ(0u, WaitPumping(program_, kBound)) << "the program ended normally";
+    }
+
+    void Screenshot(const std::wstring& name) {
+        PumpMessagesFor(300);
+        SaveCanvasForReview(CaptureWindow(main_), name);
+    }
+
+    TempFolder folder_;
+    std::wstring exe_;
+    std::wstring skins_;
+    ChildProcess program_;
+    HWND main_ = nullptr;
+};
+
+TEST_F(HostileSkinFolder, RefusedFilesGiveWayToTheBuiltInOnesAndAreNamedInTheLog) {
+    std::vector<unsigned> builtIn;
+    BuiltInSkinPixels(builtIn);
+    ASSERT_FALSE(HasFatalFailure());
+
+    MakeSkinFolder();
+    const std::string skins = BuiltInXml(100);
+    ASSERT_FALSE(skins.empty());
+    Write(L"100.xml", skins.substr(0, skins.size() / 2));  // truncated in the middle of an element
+    Write(L"101.xml", "<style>" + Nested("class", 5000) + "</style>");
+    std::string strings = "<string>";
+    for (int i = 0; i < 400000; ++i) strings += "<s id='7'>x</s>";  // some MB: a tree TinyXML would not fit
+    Write(L"102.xml", strings + "</string>");
+    // The main window's layout fans out: each file includes the next one twice, thirty times.
+    Write(L"103.xml",
+          "<layer title=\"Hostile\" width=\"300\" height=\"200\"><body><dlgfile src=\"600\"/>"
+          "<dlgfile src=\"600\"/></body></layer>");
+    for (int i = 600; i < 630; ++i) {
+        const std::string next = std::to_string(i + 1);
+        Write(std::to_wstring(i) + L".xml",
+              "<dlg><dlgfile src=\"" + next + "\"/><dlgfile src=\"" + next + "\"/><text>fan</text></dlg>");
+    }
+    Write(L"630.xml", "<dlg><text>fan</text></dlg>");
+    // A process row that includes itself through another file.
+    std::string row = BuiltInXml(200);
+    const std::size_t end = row.rfind("</dlg>");
+    ASSERT_NE(std::string::npos, end);
+    row.insert(end, "<dlgfile src=\"640\"/><dlgfile src=\"200\"/>");
+    Write(L"200.xml", row);
+    Write(L"640.xml", "<dlg><dlgfile src=\"200\"/><dlgfile src=\"640\"/></dlg>");
+    ASSERT_TRUE(WriteSparseFile(Skin(L"201.xml"), 65ll * 1024 * 1024));
+    // The message box and speed-up windows' layouts: empty, UTF-16 cut short, cut short.
+    Write(L"105.xml", "");
+    Write(L"202.xml", std::string("\xFF\xFE\x00<\x00l\x00a\x00y", 10));
+    Write(L"203.xml", "<layer");
+
+    // The main window is found by the built-in title (the skin's layout says "Hostile").
+    Start();
+    RECT client{};
+    ::GetClientRect(main_, &client);
+    EXPECT_EQ(800, client.right) << "the built-in layout";
+    EXPECT_EQ(570, client.bottom);
+    ASSERT_TRUE(WaitFor([&] { return ArrowAt(570); })) << "the list is drawn with the built-in sort arrows";
+    EXPECT_TRUE(LooksLike(builtIn)) << "title bar, title text, speed-up button and column headers as built in";
+    Screenshot(L"hostile_refused_files");
+
+    EXPECT_TRUE(LogNames({
+        L"Skin file 100.xml could not be used",
+        L"Skin file 101.xml refused: elements nested deeper than",
+        L"Skin file 102.xml refused: more than",
+        L"Layout refused: more than 20000 elements",
+        L"Skin file 103.xml could not be used",
+        L"Skin file 201.xml refused: larger than 64 MB",
+    }));
+    EXPECT_TRUE(Responds());
+    Quit();
+}
+
+TEST_F(HostileSkinFolder, PicturesThatLieAboutThemselvesGiveWayToTheBuiltInOnes) {
+    std::vector<unsigned> builtIn;
+    BuiltInSkinPixels(builtIn);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Headers declaring huge sizes (with sound chunks and checksums), a picture cut short, an empty
+    // file, noise, a bitmap whose pixels end early.
+    MakeSkinFolder();
+    Write(L"301.png", Png(16384, 16384, 1));
+    Write(L"302.png", Png(100000, 24, 1));
+    const std::string sort = Png(24, 12, 12);
+    Write(L"309.png", sort.substr(0, sort.size() / 2));
+    Write(L"340.png", "");
+    Write(L"303.png", std::string(3000, '\x89'));
+    Write(L"140.bmp", Bmp(30000, 30000, 64));
+    Write(L"108.bmp", Bmp(800, 600, 1000));
+    Write(L"102.bmp", Bmp(-5, 0x7FFFFFFF, 0));
+
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return ArrowAt(570); })) << "the list is drawn with the built-in sort arrows";
+    EXPECT_TRUE(LooksLike(builtIn)) << "title bar, its buttons, the speed-up button and the column headers as built in";
+    Screenshot(L"hostile_pictures");
+    EXPECT_TRUE(LogNames({
+        L"Skin picture 301.png refused",
+        L"Skin picture 302.png refused",
+        L"Skin picture 303.png refused",
+        L"Skin picture 309.png refused",
+        L"Skin picture 140.bmp refused",
+        L"Skin picture 108.bmp refused",
+        L"Skin picture 102.bmp refused",
+    }));
+    EXPECT_TRUE(Responds());
+    Quit();
+}
+
+TEST_F(HostileSkinFolder, TextsDrawnWithHostileStylesAndFormatsWithOtherConversions) {
+    // The built-in layouts, so that every text is drawn: with text modes that would have DrawTextW
+    // write into the text or stop the process, colours, fonts and margins out of range, and
+    // string-table texts whose conversions take other arguments than the program passes.
+    MakeSkinFolder();
+    const std::string styles = Poisoned(101);
+    ASSERT_FALSE(styles.empty());
+    Write(L"101.xml", styles);
+    const std::string table = BuiltInXml(102);
+    ASSERT_NE(std::string::npos, table.find("%d"));
+    Write(L"102.xml", WrongConversions(table));
+
+    Start();
+    RECT client{};
+    ::GetClientRect(main_, &client);
+    EXPECT_EQ(800, client.right);
+    EXPECT_EQ(570, client.bottom);
+    // Some refreshes of the figures and lists (every one to three seconds) with these texts; the
+    // program must still answer afterwards.
+    PumpMessagesFor(7000);
+    EXPECT_TRUE(Responds());
+    Screenshot(L"hostile_texts");
+    Quit();
+}
+
+TEST_F(HostileSkinFolder, SpeedUpWindowWithHostileStylesAndFormats) {
+    // The speed-up asked for at start, its window drawn from the built-in layout with the styles
+    // poisoned and the freed-memory texts taking numbers where the program passes texts.
+    MakeSkinFolder();
+    const std::string styles = Poisoned(101);
+    ASSERT_FALSE(styles.empty());
+    Write(L"101.xml", styles);
+    Write(L"102.xml", WrongConversions(BuiltInXml(102)));
+
+    Start(L"-ONEKEYSPEEDUP");
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND window : end_to_end::DialogWindowsOf(program_.id)) {
+            if (window != main_) dialog = window;
+        }
+        return dialog != nullptr;
+    })) << "a speed-up window opened";
+    RECT client{};
+    ::GetClientRect(dialog, &client);
+    EXPECT_TRUE((client.right == 440 && client.bottom == 160) || (client.right == 500 && client.bottom == 480))
+        << client.right << " x " << client.bottom;
+    // The speed-up runs and shows its result texts meanwhile.
+    PumpMessagesFor(5000);
+    EXPECT_TRUE(Responds());
+    SaveCanvasForReview(CaptureWindow(dialog), L"hostile_speedup");
+    // The quit event ends the program with the window still open.
+    Quit();
+}
+
+TEST_F(HostileSkinFolder, FilesThatLoadWithHostileValuesNeitherCrashNorHangTheProgram) {
+    MakeSkinFolder();
+    // Every attribute of the skins, styles, windows and rows, the windows' sizes and the heights
+    // of most rows aside; the process rows ask for a height of 2 GB.
+    const struct {
+        unsigned id;
+        std::string xml;
+    } poisoned[] = {
+        {100, Poisoned(100)},
+        {101, Poisoned(101)},
+        {103, Poisoned(103, {{"width", "800"}, {"height", "570"}})},
+        {200, Poisoned(200, {{"height", "2147483647"}})},
+        {201, Poisoned(201, {{"height", "32"}})},
+        {202, Poisoned(202, {{"width", "440"}, {"height", "160"}})},
+        {203, Poisoned(203, {{"width", "500"}, {"height", "480"}})},
+        {204, Poisoned(204, {{"height", "26"}})},
+    };
+    for (const auto& file : poisoned) {
+        ASSERT_FALSE(file.xml.empty()) << file.id;
+        Write(std::to_wstring(file.id) + L".xml", file.xml);
+    }
+    const std::string table = BuiltInXml(102);
+    ASSERT_NE(std::string::npos, table.find("%d"));
+    Write(L"102.xml", WrongConversions(table));
+    // Pictures that are sound but far smaller than the frames cut from them, or upside down.
+    for (const wchar_t* name : {L"301.png", L"303.png", L"309.png", L"340.png", L"305.png"}) Write(name, Png(1, 1, 1));
+    for (const wchar_t* name : {L"140.bmp", L"102.bmp", L"103.bmp", L"108.bmp"}) Write(name, Bmp(1, -1, 4));
+
+    // With the speed-up asked for at start, so that its window loads a poisoned layout too.
+    Start(L"-ONEKEYSPEEDUP");
+    RECT client{};
+    ::GetClientRect(main_, &client);
+    EXPECT_EQ(800, client.right);
+    EXPECT_EQ(570, client.bottom);
+    EXPECT_TRUE(WaitFor([&] { return end_to_end::DialogWindowsOf(program_.id).size() == 2; }))
+        << "the speed-up window opened";
+    EXPECT_TRUE(LogNames({L"Layout refused: rows of 2147483647 pixels", L"Skin file 200.xml could not be used"}));
+    // Some refreshes of the lists and figures (every one to three seconds) with the hostile texts,
+    // styles and positions; the program must still answer afterwards.
+    PumpMessagesFor(7000);
+    EXPECT_TRUE(Responds());
+    Screenshot(L"hostile_values");
+    Quit();
+}
+
+}  // namespace
