@@ -29,7 +29,7 @@ protected:
 
     // The shown ids as the fake system's CPU figures order them, largest first (the idle process
     // has the rest of the processors' time and comes first).
-    static std::vector<int32_t> CpuDescending() { return {0, 1000, 1016, 1008, 1004, 1012, 4}; }
+    static std::vector<int32_t> CpuDescending() { return {0, 1001, 1017, 1009, 1005, 1013, 4}; }
     static std::vector<int32_t> Reversed(std::vector<int32_t> ids) {
         std::reverse(ids.begin(), ids.end());
         return ids;
@@ -135,16 +135,16 @@ TEST_F(MainDlg, HeaderClicksCycleTheDirectionAndANewColumnStartsAscending) {
               dialog->GetSortDirections());
     EXPECT_EQ(std::make_pair(558, 570), ArrowSpan());
     EXPECT_EQ(0, Arrow()->GetSubImage());
-    EXPECT_EQ((std::vector<int32_t>{0, 4, 1008, 1000, 1012, 1016, 1004}), ShownIds());
+    EXPECT_EQ((std::vector<int32_t>{0, 4, 1009, 1001, 1013, 1017, 1005}), ShownIds());
 
     // The arrow reverses the current column.
     ClickElement(ZMainDlg::kSortArrow);
     EXPECT_EQ(kSortDescending, dialog->GetSortDirections()[3]);
-    EXPECT_EQ((std::vector<int32_t>{1004, 1016, 1012, 1000, 1008, 4, 0}), ShownIds());
+    EXPECT_EQ((std::vector<int32_t>{1005, 1017, 1013, 1001, 1009, 4, 0}), ShownIds());
 
     ClickElement(ZMainDlg::kNameHeader);
     EXPECT_EQ(std::make_pair(258, 270), ArrowSpan());
-    EXPECT_EQ((std::vector<int32_t>{0, 4, 1000, 1004, 1008, 1012, 1016}), ShownIds()) << "Idle, System, alpha ... echo";
+    EXPECT_EQ((std::vector<int32_t>{0, 4, 1001, 1005, 1009, 1013, 1017}), ShownIds()) << "Idle, System, alpha ... echo";
 }
 
 TEST_F(MainDlg, HideSystemProgramsRemovesTheIdleAndSystemProcessesUntilUnchecked) {

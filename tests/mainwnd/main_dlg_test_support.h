@@ -152,16 +152,18 @@ public:
 };
 
 // The standard fake system: the idle process, "System", and five programs whose figures differ in
-// every column. Programs with a path of an existing file get it through the host table.
+// every column. Programs with a path of an existing file get it through the host table. The
+// programs' ids are not multiples of four, which every real process id is: the windows of real
+// processes (the window-list tests open some) never take a fake program's name.
 inline std::vector<FakeProcess> StandardProcesses(const std::wstring& existingProgram) {
     return {
         {0, L"", 0, 0, 0, 2, L""},
         {4, L"System", 100000, 1 << 20, 4, 2, L"System"},
-        {1000, L"alpha.exe", 4000000, 30u << 20, 1, 2, existingProgram},
-        {1004, L"bravo.exe", 1000000, 90u << 20, 9, 2, L"C:\\Nowhere\\bravo.exe"},
-        {1008, L"charlie.exe", 2000000, 10u << 20, 3, 2, L"C:\\Nowhere\\charlie.exe"},
-        {1012, L"delta.exe", 500000, 50u << 20, 0, 2, L"C:\\Nowhere\\delta.exe"},
-        {1016, L"echo.exe", 3000000, 70u << 20, 5, 2, L"C:\\Nowhere\\echo.exe"},
+        {1001, L"alpha.exe", 4000000, 30u << 20, 1, 2, existingProgram},
+        {1005, L"bravo.exe", 1000000, 90u << 20, 9, 2, L"C:\\Nowhere\\bravo.exe"},
+        {1009, L"charlie.exe", 2000000, 10u << 20, 3, 2, L"C:\\Nowhere\\charlie.exe"},
+        {1013, L"delta.exe", 500000, 50u << 20, 0, 2, L"C:\\Nowhere\\delta.exe"},
+        {1017, L"echo.exe", 3000000, 70u << 20, 5, 2, L"C:\\Nowhere\\echo.exe"},
     };
 }
 

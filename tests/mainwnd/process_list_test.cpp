@@ -128,7 +128,7 @@ TEST_F(ProcessRows, ExpandedRowShowsItsPathCutAt636WithTheLinkBehindIt) {
     system->processes[2].path = longProgram;
     WriteHostTable();
     Open();
-    const int row = ShownIndexOf(1000);
+    const int row = ShownIndexOf(1001);
     ASSERT_GE(row, 0);
     ClickName(row);
     ASSERT_EQ(row, Processes().GetExpandedRow());
@@ -145,7 +145,7 @@ TEST_F(ProcessRows, ExpandedRowShowsItsPathCutAt636WithTheLinkBehindIt) {
     EXPECT_EQ(746, link.right);
     EXPECT_EQ(L"Open Directory", FilledText(row, ZProcessListView::kOpenDirectoryLink));
     EXPECT_EQ(77, FilledRect(row, ZProcessListView::kProcessIdText).top) << "below the path line";
-    EXPECT_EQ(L"Process ID: 1000", FilledText(row, ZProcessListView::kProcessIdText));
+    EXPECT_EQ(L"Process ID: 1001", FilledText(row, ZProcessListView::kProcessIdText));
     // The figures move up beside the name.
     EXPECT_EQ(10, FilledRect(row, ZProcessListView::kCpu).top);
 
@@ -171,7 +171,7 @@ TEST_F(ProcessRows, IdleProcessShowsSystemIdleTheDefaultIconAndNoPathLine) {
     EXPECT_EQ(L"Process ID: 0", FilledText(row, ZProcessListView::kProcessIdText));
 
     // A program with its file: its own icon and name.
-    const int alpha = ShownIndexOf(1000);
+    const int alpha = ShownIndexOf(1001);
     EXPECT_EQ(L"program.exe", FilledText(alpha, ZProcessListView::kName));
     auto* alphaIcon = dynamic_cast<CUxDrawFileIcon*>(FilledElement(alpha, ZProcessListView::kIcon));
     EXPECT_NE(nullptr, alphaIcon->GetSuppliedIcon());
@@ -193,12 +193,12 @@ TEST_F(ProcessRows, SelectedRowHasItsOwnBackground) {
 
 TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
     Open();
-    const int alpha = ShownIndexOf(1000);
+    const int alpha = ShownIndexOf(1001);
     ASSERT_GE(alpha, 0);
     ClickRow(alpha, 743, 29);  // the gear
     ASSERT_EQ(1u, menus.size());
     EXPECT_EQ(Processes().GetMenu(), menus[0]);
-    EXPECT_EQ(1000, Processes().GetMenuProcess().GetProcessId());
+    EXPECT_EQ(1001, Processes().GetMenuProcess().GetProcessId());
 
     const int other = alpha == 0 ? 1 : 0;
     const int32_t otherId = Processes().ShownRows()[static_cast<size_t>(other)].GetProcessId();
@@ -207,10 +207,10 @@ TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
     EXPECT_EQ(otherId, Processes().GetMenuProcess().GetProcessId());
 
     ClickRow(alpha, 120, 18, true);
-    ASSERT_EQ(1000, Processes().GetMenuProcess().GetProcessId());
+    ASSERT_EQ(1001, Processes().GetMenuProcess().GetProcessId());
     // The rows change places before the command arrives: it still acts on alpha.
     ClickElement(ZMainDlg::kNameHeader);
-    ASSERT_NE(alpha, ShownIndexOf(1000));
+    ASSERT_NE(alpha, ShownIndexOf(1001));
     ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kOpenDirectoryCommand, 0);
     ASSERT_EQ(1u, shell.calls.size());
     EXPECT_NE(std::wstring::npos, shell.calls[0].parameters.find(program));
@@ -226,16 +226,16 @@ TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
 
 TEST_F(ProcessRows, CloseOnAProcessThatHasEndedAsksNothingAndDropsTheRow) {
     Open();
-    const int row = ShownIndexOf(1008);
+    const int row = ShownIndexOf(1009);
     ASSERT_GE(row, 0);
     // charlie ends after the list was drawn.
     system->processes.erase(system->processes.begin() + 4);
     ClickRow(row, 715, 29);
     EXPECT_TRUE(prompt.questions.empty());
-    EXPECT_EQ(-1, ShownIndexOf(1008)) << "the list caught up at once";
+    EXPECT_EQ(-1, ShownIndexOf(1009)) << "the list caught up at once";
 
     // A running program is asked about (and the answer Cancel ends nothing).
-    const int bravo = ShownIndexOf(1004);
+    const int bravo = ShownIndexOf(1005);
     ClickRow(bravo, 715, 29);
     ASSERT_EQ(1u, prompt.questions.size());
     EXPECT_EQ(FormatTableString(12, {L"bravo"}), prompt.questions[0].text);
