@@ -131,27 +131,8 @@ IdleFigures MeasureIdle(ChildLoad& load, int runs, DWORD seconds, DWORD settleMs
         HWND minimalWindow = nullptr;
         const DWORD waitStart = ::GetTickCount();
         while ((!programWindow || !minimalWindow) && ::GetTickCount() - waitStart < 120000) {
-            const auto find = [](DWORD processId) {
-                struct Search {
-                    DWORD processId;
-                    HWND found;
-                } search{processId, nullptr};
-                ::EnumWindows(
-                    [](HWND window, LPARAM parameter) -> BOOL {
-                        auto* state = reinterpret_cast<Search*>(parameter);
-                        DWORD owner = 0;
-                        ::GetWindowThreadProcessId(window, &owner);
-                        if (owner == state->processId && ::IsWindowVisible(window)) {
-                            state->found = window;
-                            return FALSE;
-                        }
-                        return TRUE;
-                    },
-                    reinterpret_cast<LPARAM>(&search));
-                return search.found;
-            };
-            if (!programWindow) programWindow = find(programId);
-            if (!minimalWindow) minimalWindow = find(minimalId);
+            if (!programWindow) programWindow = FindProcessWindow(programId);
+            if (!minimalWindow) minimalWindow = FindProcessWindow(minimalId);
             ::Sleep(100);
         }
         if (!programWindow || !minimalWindow) {

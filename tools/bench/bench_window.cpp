@@ -76,27 +76,6 @@ HWND FindThreadWindow(DWORD threadId, const std::wstring& className) {
     return search.found;
 }
 
-// The top-level window of a process, or null.
-HWND FindProcessWindow(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        HWND found;
-    } search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* state = reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            if (owner == state->processId && ::IsWindowVisible(window)) {
-                state->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // An element click as the dialog's view reports it (what a click of the mouse on it sends).
 void SendClick(HWND dialog, int elementId, const char* className) {
     UxNmItemClick click = {};
@@ -230,7 +209,54 @@ private:
     std::shared_ptr<std::atomic<bool>> open_;
 };
 
+// Runs `measured` and `baseline` in `blocks` blocks of `pairs` alternating pairs (neither side
+// always first) and sets the figures' medians and their ratio, one ratio of medians per block.
+// `betweenBlocks`, when given, runs after each block.
+void MeasureAlternating(int blocks, int pairs, const std::function<void()>& measuredSide,
+                        const std::function<void()>& baselineSide, RatioFigures& figures,
+                        const std::function<void()>& betweenBlocks = nullptr) {
+    std::vector<double> allMeasured, allBaseline, ratios;
+    for (int block = 0; block < blocks; ++block) {
+        std::vector<double> measured, baseline;
+        for (int pair = 0; pair < pairs; ++pair) {
+            for (int side = 0; side < 2; ++side) {
+                const bool baselineRuns = (side == 0) == (pair % 2 == 0);
+                const double start = NowMs();
+                (baselineRuns ? baselineSide : measuredSide)();
+                (baselineRuns ? baseline : measured).push_back(NowMs() - start);
+            }
+        }
+        ratios.push_back(BlockRatio(measured, baseline));
+        allMeasured.insert(allMeasured.end(), measured.begin(), measured.end());
+        allBaseline.insert(allBaseline.end(), baseline.begin(), baseline.end());
+        if (betweenBlocks) betweenBlocks();
+    }
+    figures.measured = Summarise(allMeasured);
+    figures.baseline = Summarise(allBaseline);
+    figures.ratio = Summarise(ratios);
+}
+
 }  // namespace
+
+HWND FindProcessWindow(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search{processId, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* state = reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == state->processId && ::IsWindowVisible(window)) {
+                state->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 // ------------------------------------------------------------------------------- set-up
 
@@ -343,32 +369,11 @@ RatioFigures MeasureRefresh(ZMainDlg& dialog, int blocks, int pairs) {
     dialog.SetElementChecked(kHideSystemCheck, true);
     SendClick(dialog.GetHwnd(), kHideSystemCheck, "check");
     for (int i = 0; i < 3; ++i) dialog.RefreshProcesses();  // warm
-    std::vector<double> allMeasured, allBaseline, ratios;
-    for (int block = 0; block < blocks; ++block) {
-        std::vector<double> measured, baseline;
-        for (int pair = 0; pair < pairs; ++pair) {
-            // Alternating order, so neither side always runs first.
-            for (int side = 0; side < 2; ++side) {
-                const bool rawSide = (side == 0) == (pair % 2 == 0);
-                const double start = NowMs();
-                if (rawSide) {
-                    raw.Query();
-                } else {
-                    dialog.RefreshProcesses();
-                }
-                (rawSide ? baseline : measured).push_back(NowMs() - start);
-            }
-        }
-        ratios.push_back(BlockRatio(measured, baseline));
-        allMeasured.insert(allMeasured.end(), measured.begin(), measured.end());
-        allBaseline.insert(allBaseline.end(), baseline.begin(), baseline.end());
-        Pump(100);  // the window's own messages between blocks
-    }
+    MeasureAlternating(
+        blocks, pairs, [&] { dialog.RefreshProcesses(); }, [&] { raw.Query(); }, figures,
+        [] { Pump(100); });  // the window's own messages between blocks
     dialog.SetElementChecked(kHideSystemCheck, false);
     SendClick(dialog.GetHwnd(), kHideSystemCheck, "check");
-    figures.measured = Summarise(allMeasured);
-    figures.baseline = Summarise(allBaseline);
-    figures.ratio = Summarise(ratios);
     figures.processes = raw.Count();
     figures.detail = base::FormatW(L"%d rows in the list", static_cast<int>(dialog.GetProcessRows().size()));
     return figures;
@@ -469,33 +474,17 @@ RatioFigures MeasureRepaint(ZMainDlg& dialog, int blocks, int repeats) {
     base::UniqueFont normal(::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
     base::UniqueFont bold(::CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
 
-    std::vector<double> allMeasured, allBaseline, ratios;
-    for (int block = 0; block < blocks; ++block) {
-        std::vector<double> measured, baseline;
-        for (int i = 0; i < repeats; ++i) {
-            for (int side = 0; side < 2; ++side) {
-                const bool plainSide = (side == 0) == (i % 2 == 0);
-                const double start = NowMs();
-                if (plainSide) {
-                    DrawPlainRows(target.Dc(), client, rows, normal.Get(), bold.Get(), button.Dc());
-                } else {
-                    // What the list does for every rebuild: every row asked for again, drawn and
-                    // copied to the window, and whatever paint that leaves pending.
-                    list.RedrawAll();
-                    ::UpdateWindow(listWindow);
-                    ::GdiFlush();
-                }
-                (plainSide ? baseline : measured).push_back(NowMs() - start);
-            }
-        }
-        ratios.push_back(BlockRatio(measured, baseline));
-        allMeasured.insert(allMeasured.end(), measured.begin(), measured.end());
-        allBaseline.insert(allBaseline.end(), baseline.begin(), baseline.end());
-        Pump(100);
-    }
-    figures.measured = Summarise(allMeasured);
-    figures.baseline = Summarise(allBaseline);
-    figures.ratio = Summarise(ratios);
+    MeasureAlternating(
+        blocks, repeats,
+        [&] {
+            // What the list does for every rebuild: every row asked for again, drawn and copied
+            // to the window, and whatever paint that leaves pending.
+            list.RedrawAll();
+            ::UpdateWindow(listWindow);
+            ::GdiFlush();
+        },
+        [&] { DrawPlainRows(target.Dc(), client, rows, normal.Get(), bold.Get(), button.Dc()); }, figures,
+        [] { Pump(100); });
     RawProcessQuery raw;
     raw.Query();
     figures.processes = raw.Count();
@@ -522,28 +511,8 @@ RatioFigures MeasureTrim(int blocks, int pairs) {
     CWorkingSetTrimmer& trimmer = CWorkingSetTrimmer::GetInstance();
     trimmer.Trim(false);
     plainLoop();
-    std::vector<double> allMeasured, allBaseline, ratios;
-    for (int block = 0; block < blocks; ++block) {
-        std::vector<double> measured, baseline;
-        for (int pair = 0; pair < pairs; ++pair) {
-            for (int side = 0; side < 2; ++side) {
-                const bool plainSide = (side == 0) == (pair % 2 == 0);
-                const double start = NowMs();
-                if (plainSide) {
-                    plainLoop();
-                } else {
-                    trimmer.Trim(false);
-                }
-                (plainSide ? baseline : measured).push_back(NowMs() - start);
-            }
-        }
-        ratios.push_back(BlockRatio(measured, baseline));
-        allMeasured.insert(allMeasured.end(), measured.begin(), measured.end());
-        allBaseline.insert(allBaseline.end(), baseline.begin(), baseline.end());
-    }
-    figures.measured = Summarise(allMeasured);
-    figures.baseline = Summarise(allBaseline);
-    figures.ratio = Summarise(ratios);
+    MeasureAlternating(
+        blocks, pairs, [&] { trimmer.Trim(false); }, plainLoop, figures);
     RawProcessQuery raw;
     raw.Query();
     figures.processes = raw.Count();

@@ -24,6 +24,9 @@ namespace bench {
 void StartLikeTheProgram();
 // Handles this thread's messages for `ms` milliseconds.
 void Pump(DWORD ms);
+
+// The first visible top-level window of a process, or null.
+HWND FindProcessWindow(DWORD processId);
 // The name of the data source the collector of a window uses.
 std::wstring SourceName(const ZMainDlg& dialog);
 
