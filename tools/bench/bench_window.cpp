@@ -54,25 +54,26 @@ double BlockRatio(const std::vector<double>& measured, const std::vector<double>
     return base > 0 ? Summarise(measured).median / base : 0;
 }
 
+struct ClassSearch {
+    const std::wstring* className;
+    HWND found;
+};
+
+BOOL CALLBACK VisitThreadWindow(HWND window, LPARAM parameter) {
+    auto* state = reinterpret_cast<ClassSearch*>(parameter);
+    wchar_t name[256] = {};
+    ::GetClassNameW(window, name, 256);
+    if (*state->className == name && ::IsWindowVisible(window)) {
+        state->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A window of this process's thread with the given class.
 HWND FindThreadWindow(DWORD threadId, const std::wstring& className) {
-    struct Search {
-        const std::wstring* className;
-        HWND found;
-    } search{&className, nullptr};
-    ::EnumThreadWindows(
-        threadId,
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* state = reinterpret_cast<Search*>(parameter);
-            wchar_t name[256] = {};
-            ::GetClassNameW(window, name, 256);
-            if (*state->className == name && ::IsWindowVisible(window)) {
-                state->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ClassSearch search{&className, nullptr};
+    ::EnumThreadWindows(threadId, VisitThreadWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -238,23 +239,29 @@ void MeasureAlternating(int blocks, int pairs, const std::function<void()>& meas
 
 }  // namespace
 
+namespace {
+
+struct OwnerSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK VisitProcessWindow(HWND window, LPARAM parameter) {
+    auto* state = reinterpret_cast<OwnerSearch*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == state->processId && ::IsWindowVisible(window)) {
+        state->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
 HWND FindProcessWindow(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        HWND found;
-    } search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* state = reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            if (owner == state->processId && ::IsWindowVisible(window)) {
-                state->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    OwnerSearch search{processId, nullptr};
+    ::EnumWindows(VisitProcessWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
