@@ -43,15 +43,3 @@ DWORD WaitPumping(const ChildProcess& child, DWORD timeoutMs) {
     ::GetExitCodeProcess(process, &code);
     return code;
 }
-
-void PumpMessagesFor(DWORD milliseconds) {
-    const DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < milliseconds) {
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}

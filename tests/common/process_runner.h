@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/message_pump.h"
 #include "base/handle.h"
 
 struct ChildProcess {
@@ -20,4 +21,4 @@ ChildProcess StartProgram(const std::wstring& programPath, const std::wstring& a
 DWORD WaitPumping(const ChildProcess& child, DWORD timeoutMs);
 
 // Pumps this thread's messages for the given time.
-void PumpMessagesFor(DWORD milliseconds);
+using base::PumpMessagesFor;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/handle.h"
+#include "helper_window.h"
 
 namespace {
 
@@ -51,29 +52,13 @@ int wmain(int argc, wchar_t** argv) {
     g_refuseClose = mode == L"refuses";
     g_events = argv[3];
 
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-    windowClass.hIconSm = windowClass.hIcon;
-    windowClass.lpszClassName = L"QmoCloseProbeWindow";
-    if (!::RegisterClassExW(&windowClass)) return 3;
-    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, argv[2], WS_OVERLAPPEDWINDOW, 60, 60, 360, 200,
-                                    nullptr, nullptr, instance, nullptr);
+    constexpr wchar_t kClassName[] = L"QmoCloseProbeWindow";
+    if (!helper_window::RegisterWindowClass(kClassName, WindowProc)) return 3;
+    HWND window = helper_window::ShowWindowOf(kClassName, argv[2], WS_OVERLAPPEDWINDOW, 0, 60, 60, 360, 200);
     if (window == nullptr) return 3;
-    ::ShowWindow(window, SW_SHOWNOACTIVATE);
-    ::UpdateWindow(window);
     ::SetTimer(window, 1, 120000, nullptr);
     Signal(L"-ready");
 
-    MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    helper_window::RunMessageLoop();
     return 0;
 }

@@ -5,8 +5,7 @@
 // close request it ends after LIFETIME_MS. Exit code 0, 2 for bad arguments, 3 when no window.
 #include <windows.h>
 
-#include <cwchar>
-#include <string>
+#include "helper_window.h"
 
 namespace {
 
@@ -33,44 +32,25 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool ParseMilliseconds(const wchar_t* text, DWORD& value) {
-    wchar_t* end = nullptr;
-    value = std::wcstoul(text, &end, 10);
-    return end != text && *end == L'\0';
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4 && argc != 5) return 2;
     DWORD lifetime = 0;
-    if (!ParseMilliseconds(argv[2], closeDelay) || !ParseMilliseconds(argv[3], lifetime)) return 2;
+    if (!helper_window::ParseMilliseconds(argv[2], closeDelay) ||
+        !helper_window::ParseMilliseconds(argv[3], lifetime)) {
+        return 2;
+    }
     if (argc == 5) closeEvent = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[4]);
 
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-    windowClass.hIconSm = windowClass.hIcon;
-    windowClass.lpszClassName = L"QmoSlowCloseWindow";
-    if (!::RegisterClassExW(&windowClass)) return 3;
+    constexpr wchar_t kClassName[] = L"QmoSlowCloseWindow";
+    if (!helper_window::RegisterWindowClass(kClassName, WindowProc)) return 3;
 
-    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, argv[1], WS_OVERLAPPEDWINDOW, 60, 60, 320, 200,
-                                    nullptr, nullptr, instance, nullptr);
+    HWND window = helper_window::ShowWindowOf(kClassName, argv[1], WS_OVERLAPPEDWINDOW, 0, 60, 60, 320, 200);
     if (window == nullptr) return 3;
-    ::ShowWindow(window, SW_SHOWNOACTIVATE);
-    ::UpdateWindow(window);
     ::SetTimer(window, kLifetimeTimer, lifetime, nullptr);
 
-    MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    helper_window::RunMessageLoop();
     if (closeEvent) ::CloseHandle(closeEvent);
     return 0;
 }

@@ -9,8 +9,9 @@
 // The window has a small icon of its own and in its class. Exit code 0, or 2 for bad arguments, 3 when no window.
 #include <windows.h>
 
-#include <cwchar>
 #include <string>
+
+#include "helper_window.h"
 
 namespace {
 
@@ -55,39 +56,24 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool ParseMilliseconds(const wchar_t* text, DWORD& value) {
-    wchar_t* end = nullptr;
-    value = std::wcstoul(text, &end, 10);
-    return end != text && *end == L'\0';
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4) return 2;
     const std::wstring mode = argv[1];
     DWORD lifetime = 0;
-    if (!ParseMilliseconds(argv[3], lifetime)) return 2;
+    if (!helper_window::ParseMilliseconds(argv[3], lifetime)) return 2;
     if (mode != L"normal" && mode != L"hang" && mode != L"noclose" && mode != L"kinds") return 2;
     ignoreClose = mode == L"noclose";
 
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-    windowClass.hIconSm = windowClass.hIcon;
-    windowClass.lpszClassName = L"QmoTestWindowChild";
-    if (!::RegisterClassExW(&windowClass)) return 3;
+    constexpr wchar_t kClassName[] = L"QmoTestWindowChild";
+    if (!helper_window::RegisterWindowClass(kClassName, WindowProc)) return 3;
+    const HICON smallIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 
     const auto makeWindow = [&](const std::wstring& title, DWORD style, DWORD exStyle, int width, bool visible) {
-        HWND made = ::CreateWindowExW(exStyle, windowClass.lpszClassName, title.c_str(), style, 40, 40, width, 200,
-                                      nullptr, nullptr, instance, nullptr);
+        HWND made = helper_window::ShowWindowOf(kClassName, title.c_str(), style, exStyle, 40, 40, width, 200, false);
         if (made == nullptr) return made;
-        ::SendMessageW(made, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
+        ::SendMessageW(made, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
         if (visible) {
             ::ShowWindow(made, SW_SHOWNOACTIVATE);
             ::UpdateWindow(made);
@@ -122,10 +108,6 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     ::SetTimer(window, kLifetimeTimer, lifetime, nullptr);
-    MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    helper_window::RunMessageLoop();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "base/message_pump.h"
 #include "base/module_path.h"
 #include "base/strings.h"
 #include "bench_load.h"
@@ -318,7 +319,7 @@ int RunBenchmarks(const Options& options) {
         report.Print(options.out);
         return 1;
     }
-    Pump(quick ? 1500 : 3000);
+    base::PumpMessagesFor(quick ? 1500 : 3000);
     source = SourceName(window.Dialog());
     std::vector<RatioFigures> refreshes;
 
@@ -346,7 +347,7 @@ int RunBenchmarks(const Options& options) {
         if (more <= 0) return true;
         Progress(base::FormatW(L"starting %d idle children (to + %d)", more, target));
         const bool started = load.AddIdle(more);
-        Pump(1500);  // the window catches up with them (and stays responsive)
+        base::PumpMessagesFor(1500);  // the window catches up with them (and stays responsive)
         return started;
     };
 
@@ -395,7 +396,7 @@ int RunBenchmarks(const Options& options) {
         std::wstring problem;
         for (int i = 0; i < speedUpRuns; ++i) {
             const SpeedUpRun run = RunProgressSpeedUp(window, *trims, i == 0 ? options.shotPrefix : std::wstring());
-            Pump(300);
+            base::PumpMessagesFor(300);
             if (!run.ok) {
                 problem = run.problem;
                 continue;
@@ -437,7 +438,7 @@ int RunBenchmarks(const Options& options) {
             for (int i = 0; i < speedUpRuns; ++i) {
                 const SpeedUpRun run = RunChecklistSpeedUp(window, *trims, load, delay,
                                                            i == 0 && delay != 0 ? options.shotPrefix : std::wstring());
-                Pump(300);
+                base::PumpMessagesFor(300);
                 if (!run.ok) {
                     problem = run.problem;
                     continue;
@@ -486,7 +487,7 @@ int RunBenchmarks(const Options& options) {
         ::ShowWindow(window.Hwnd(), SW_HIDE);  // the benchmark's own window rests (its timers skip)
         const IdleFigures idle = MeasureIdle(load, idleRuns, idleSeconds, settleMs, options.serverPid);
         ::ShowWindow(window.Hwnd(), SW_SHOWNA);
-        Pump(500);
+        base::PumpMessagesFor(500);
         AddIdleRows(report, idle, ProcessesText(idle.processes, prefixOwn, counts[1]), source, idleSeconds);
     }
 
@@ -623,7 +624,7 @@ int RunProfiles(const Options& options, uint64_t startBytes) {
             MainWindow window(base::JoinPath(ProgramFolder(), L"bench_vellum.ini"), nullptr);
             window.Open();
             step(L"with the main window made");
-            Pump(3000);
+            base::PumpMessagesFor(3000);
             step(L"after 3 s of its timers");
             for (const std::wstring& line : PrivateAllocations(::GetCurrentProcess(), L"this process"))
                 report.Note(line);
@@ -637,7 +638,7 @@ int RunProfiles(const Options& options, uint64_t startBytes) {
     const std::wstring settings = base::JoinPath(ProgramFolder(), L"bench_vellum.ini");
     MainWindow window(settings, nullptr);
     if (!window.Open()) return 1;
-    Pump(2000);
+    base::PumpMessagesFor(2000);
     for (const std::wstring& line : ProfileProgressDialog(window, options.quick ? 3 : 10)) report.Note(line);
     for (const std::wstring& line : ProfilePaths(window.Dialog())) report.Note(line);
     for (const std::wstring& line : ProfileTimers(window.Dialog(), options.quick ? 3 : 20)) report.Note(line);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <thread>
 
+#include "base/message_pump.h"
 #include "base/module_path.h"
 #include "base/strings.h"
 #include "bench_load.h"
@@ -162,7 +163,7 @@ bool RunSoak(const SoakOptions& options, Report& report) {
         return false;
     }
     ZMainDlg& dialog = window.Dialog();
-    Pump(2000);
+    base::PumpMessagesFor(2000);
     const std::wstring source = SourceName(dialog);
     const Counters start = Take(dialog);
 

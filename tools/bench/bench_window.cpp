@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "base/gdi_guards.h"
+#include "base/message_pump.h"
 #include "base/module_path.h"
 #include "base/strings.h"
 #include "base/system_library.h"
@@ -274,20 +275,6 @@ void StartLikeTheProgram() {
     InitializeProcessCom();
 }
 
-void Pump(DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        const DWORD elapsed = ::GetTickCount() - start;
-        if (elapsed >= ms) return;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
-    }
-}
-
 std::wstring SourceName(const ZMainDlg& dialog) {
     switch (const_cast<ZMainDlg&>(dialog).GetCollector().GetSourceKind()) {
         case PerfSourceKind::kRegistry:
@@ -343,7 +330,7 @@ MainWindow::MainWindow(const std::wstring& settingsPath, std::shared_ptr<TimedTr
 
 MainWindow::~MainWindow() {
     dialog_.reset();
-    Pump(50);
+    base::PumpMessagesFor(50);
 }
 
 bool MainWindow::Open() {
@@ -360,7 +347,7 @@ bool MainWindow::Open() {
     dialog_ = std::make_unique<ZMainDlg>(3, std::move(services));
     if (!dialog_->Create(nullptr, nullptr)) return false;
     ::SetWindowPos(dialog_->GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    Pump(100);
+    base::PumpMessagesFor(100);
     return true;
 }
 
@@ -378,7 +365,7 @@ RatioFigures MeasureRefresh(ZMainDlg& dialog, int blocks, int pairs) {
     for (int i = 0; i < 3; ++i) dialog.RefreshProcesses();  // warm
     MeasureAlternating(
         blocks, pairs, [&] { dialog.RefreshProcesses(); }, [&] { raw.Query(); }, figures,
-        [] { Pump(100); });  // the window's own messages between blocks
+        [] { base::PumpMessagesFor(100); });  // the window's own messages between blocks
     dialog.SetElementChecked(kHideSystemCheck, false);
     SendClick(dialog.GetHwnd(), kHideSystemCheck, "check");
     figures.processes = raw.Count();
@@ -450,7 +437,7 @@ RatioFigures MeasureRepaint(ZMainDlg& dialog, int blocks, int repeats) {
     }
     // A user's view of the list: refreshed, at the top.
     dialog.RunProcessListRefresh();
-    Pump(300);
+    base::PumpMessagesFor(300);
     RECT client{};
     ::GetClientRect(listWindow, &client);
 
@@ -491,7 +478,7 @@ RatioFigures MeasureRepaint(ZMainDlg& dialog, int blocks, int repeats) {
             ::GdiFlush();
         },
         [&] { DrawPlainRows(target.Dc(), client, rows, normal.Get(), bold.Get(), button.Dc()); }, figures,
-        [] { Pump(100); });
+        [] { base::PumpMessagesFor(100); });
     RawProcessQuery raw;
     raw.Query();
     figures.processes = raw.Count();
@@ -590,7 +577,7 @@ SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, Child
     const DWORD waitStart = ::GetTickCount();
     bool allHung = false;
     while (!allHung && ::GetTickCount() - waitStart < 60000) {
-        Pump(100);
+        base::PumpMessagesFor(100);
         allHung = true;
         for (const base::UniqueHandle& child : frozen) {
             HWND frozenWindow = FindProcessWindow(::GetProcessId(child.Get()));
@@ -685,7 +672,7 @@ int RunColdChild(const std::wstring& resultPath) {
     ZMainDlg dialog(3, services);
     if (!dialog.Create(nullptr, nullptr)) return 3;
     ::SetWindowPos(dialog.GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    Pump(300);
+    base::PumpMessagesFor(300);
 
     RawProcessQuery raw;
     std::vector<double> rawTimes;
@@ -1098,7 +1085,7 @@ std::vector<std::wstring> ProfileTimers(ZMainDlg& dialog, int repeats) {
             const double start = NowMs();
             ::SendMessageW(hwnd, WM_TIMER, timer.id, 0);
             times.push_back(NowMs() - start);
-            Pump(20);
+            base::PumpMessagesFor(20);
         }
         lines.push_back(ProfileLine(timer.what, times));
     }
@@ -1110,7 +1097,7 @@ std::vector<std::wstring> ProfileTimers(ZMainDlg& dialog, int repeats) {
         start = NowMs();
         dialog.RefreshWindowsPage();
         windows.push_back(NowMs() - start);
-        Pump(20);
+        base::PumpMessagesFor(20);
     }
     lines.push_back(ProfileLine(L"  timer 6: RefreshProcesses", processes));
     lines.push_back(ProfileLine(L"  timer 6: RefreshWindowsPage", windows));
@@ -1119,11 +1106,11 @@ std::vector<std::wstring> ProfileTimers(ZMainDlg& dialog, int repeats) {
     raw.Query();
     std::vector<double> pausedRaw, pausedRefresh, threadCpu;
     for (int i = 0; i < std::max(3, repeats / 4); ++i) {
-        Pump(1000);
+        base::PumpMessagesFor(1000);
         double start = NowMs();
         raw.Query();
         pausedRaw.push_back(NowMs() - start);
-        Pump(1000);
+        base::PumpMessagesFor(1000);
         FILETIME created, exited, kernelBefore, userBefore, kernelAfter, userAfter;
         ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernelBefore, &userBefore);
         start = NowMs();
@@ -1178,7 +1165,7 @@ std::vector<std::wstring> ProfileProgressDialog(MainWindow& window, int repeats)
         ::EnableWindow(window.Hwnd(), TRUE);
         ::UpdateWindow(window.Hwnd());
         enable.push_back(NowMs() - start0);
-        Pump(50);
+        base::PumpMessagesFor(50);
         auto held = std::make_shared<HeldTrimSystem>();
         SpeedUpServices services = SpeedUpServices::Default();
         services.trimSystem = held;
@@ -1200,10 +1187,10 @@ std::vector<std::wstring> ProfileProgressDialog(MainWindow& window, int repeats)
             ::GdiFlush();
             show.push_back(NowMs() - start);
             held->Release();
-            Pump(100);
+            base::PumpMessagesFor(100);
             dialog.Close();
         }
-        Pump(100);
+        base::PumpMessagesFor(100);
     }
     lines.push_back(L"Opening the progress dialog (per step):");
     lines.push_back(ProfileLine(L"the host's opened windows refreshed (RefreshOpenedWindows)", refresh));

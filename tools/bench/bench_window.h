@@ -22,8 +22,6 @@ namespace bench {
 // What the executable does before it shows its window: the skin, style and string tables (with
 // the skin folder beside this program), the rich-edit library, COM.
 void StartLikeTheProgram();
-// Handles this thread's messages for `ms` milliseconds.
-void Pump(DWORD ms);
 
 // The first visible top-level window of a process, or null.
 HWND FindProcessWindow(DWORD processId);

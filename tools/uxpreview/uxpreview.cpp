@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_pump.h"
 #include "base/gdi_guards.h"
 #include "base/handle.h"
 #include "base/strings.h"
@@ -223,17 +224,7 @@ public:
 
 // Lets the window run (timers, late repaints) for `ms`, then paints whatever is still pending.
 void PumpFor(HWND window, DWORD ms) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        const DWORD elapsed = ::GetTickCount() - start;
-        if (elapsed >= ms) break;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
-    }
+    base::PumpMessagesFor(ms);
     if (window && ::IsWindow(window)) ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
