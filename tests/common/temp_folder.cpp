@@ -32,6 +32,14 @@ TempFolder::~TempFolder() {
     ::SHFileOperationW(&op);
 }
 
+bool TempFolder::WriteSparse(const std::wstring& path, long long size) {
+    base::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    return file && ::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.Get());
+}
+
 bool TempFolder::WriteBytes(const std::wstring& path, const std::string& bytes) {
     base::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;

@@ -17,6 +17,9 @@ public:
     // error) and answered false, so a test never goes on with a file it believes is there.
     static bool WriteBytes(const std::wstring& path, const std::string& bytes);
     static std::string ReadBytes(const std::wstring& path);
+    // A file of `size` bytes that takes no room on the disk (its bytes read as zeros); false when
+    // it could not be made.
+    static bool WriteSparse(const std::wstring& path, long long size);
 
 private:
     std::wstring path_;

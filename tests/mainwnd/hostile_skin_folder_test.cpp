@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "base/gdi_guards.h"
-#include "base/handle.h"
 #include "base/strings.h"
 #include "common/bitmap_file.h"
 #include "common/process_runner.h"
@@ -132,15 +131,6 @@ std::string Bmp(std::int32_t width, std::int32_t height, std::uint32_t pixelByte
     PutLittleEndian(bmp, 0, 4);
     for (std::uint32_t i = 0; i < pixelBytes / 4; ++i) bmp += std::string("\xC0\x60\x20\xFF", 4);
     return bmp;
-}
-
-// A file of `size` bytes that takes no room on the disk.
-bool WriteSparseFile(const std::wstring& path, long long size) {
-    base::UniqueFile file(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER end{};
-    end.QuadPart = size;
-    return file && ::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.Get());
 }
 
 // Every attribute of the document's elements replaced by hostile values of its kind, taken in turn
@@ -412,7 +402,7 @@ TEST_F(HostileSkinFolder, RefusedFilesGiveWayToTheBuiltInOnesAndAreNamedInTheLog
     row.insert(end, "<dlgfile src=\"640\"/><dlgfile src=\"200\"/>");
     Write(L"200.xml", row);
     Write(L"640.xml", "<dlg><dlgfile src=\"200\"/><dlgfile src=\"640\"/></dlg>");
-    ASSERT_TRUE(WriteSparseFile(Skin(L"201.xml"), 65ll * 1024 * 1024));
+    ASSERT_TRUE(TempFolder::WriteSparse(Skin(L"201.xml"), 65ll * 1024 * 1024));
     // The message box and speed-up windows' layouts: empty, UTF-16 cut short, cut short.
     Write(L"105.xml", "");
     Write(L"202.xml", std::string("\xFF\xFE\x00<\x00l\x00a\x00y", 10));

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/handle.h"
 #include "common/temp_folder.h"
 #include "uxframework/resources/res_loader.h"
 #include "uxframework/resources/string_table.h"
@@ -183,19 +182,10 @@ TEST_F(DeepSkinFiles, FilesThatWouldTakeTinyXmlHoursOrGigabytesGiveWayToo) {
     EXPECT_TRUE(diagnostics_.Has(L"102.xml refused: more than 100000 elements, texts and attributes"));
 }
 
-// A file of `size` bytes that takes no room on the disk (the bytes read as zeros).
-bool WriteSparseFile(const std::wstring& path, long long size) {
-    base::UniqueFile file(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER end{};
-    end.QuadPart = size;
-    return file && ::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.Get());
-}
-
 TEST_F(DeepSkinFiles, FilesLargerThanTheBoundAreNeverReadAndNamedInTheLog) {
     const long long tooLarge = static_cast<long long>(UxResLoader::kMaxFileSize) + 1;
-    ASSERT_TRUE(WriteSparseFile(folder_.File(L"101.xml"), tooLarge));
-    ASSERT_TRUE(WriteSparseFile(folder_.File(L"309.png"), tooLarge));
+    ASSERT_TRUE(TempFolder::WriteSparse(folder_.File(L"101.xml"), tooLarge));
+    ASSERT_TRUE(TempFolder::WriteSparse(folder_.File(L"309.png"), tooLarge));
 
     EXPECT_TRUE(UxStylePool::Load(101));
     EXPECT_TRUE(UxStylePool::Has("normalbtn")) << "the built-in styles";
