@@ -11,6 +11,24 @@ export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINE64=/usr/lib/wine/wine64
+# The 32-bit loader (Debian's wine32:i386), which runs the i686 build under Wine's Wow64.
+WINE32=/usr/lib/wine/wine
+
+# Why this machine cannot run the 32-bit loader, on standard output; nothing (and success) when it
+# can. Some kernels are built or booted without 32-bit emulation (the kernel log then says "32-bit
+# emulation disabled"): no 32-bit program starts there, Wine's loader included.
+loader32_problem() {
+  if [ ! -x "$WINE32" ]; then
+    echo "the 32-bit Wine loader ($WINE32, Debian's wine32:i386) is not installed"
+    return 0
+  fi
+  local error
+  if ! error=$("$WINE32" --version 2>&1 </dev/null); then
+    echo "this machine cannot execute 32-bit programs (starting $WINE32: ${error##*: }; the kernel's 32-bit emulation is off or missing)"
+    return 0
+  fi
+  return 1
+}
 WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER" ] || WINESERVER=wineserver
 

@@ -11,7 +11,13 @@ Function LookUp(HMODULE module, const char* name) {
 
 }  // namespace
 
-CWow64Guard::~CWow64Guard() { Revert(); }
+CWow64Guard::~CWow64Guard() {
+    // Whatever scopes were left open, the redirection is on again.
+    if (depth_ > 0) {
+        depth_ = 1;
+        Revert();
+    }
+}
 
 bool CWow64Guard::Init() {
     if (!kernel_) kernel_.Reset(base::LoadSystemLibrary(L"kernel32.dll"));
@@ -35,17 +41,24 @@ bool CWow64Guard::IsWow64() const {
 }
 
 bool CWow64Guard::Disable() {
-    if (disabled_) return true;
+    if (depth_ > 0) {
+        ++depth_;
+        return true;
+    }
     if (disable_ == nullptr) return false;
     if (!disable_(&savedValue_)) return false;
-    disabled_ = true;
+    depth_ = 1;
     return true;
 }
 
 bool CWow64Guard::Revert() {
-    if (!disabled_) return true;
+    if (depth_ == 0) return true;
+    if (depth_ > 1) {
+        --depth_;
+        return true;
+    }
     if (revert_ == nullptr) return false;
     if (!revert_(savedValue_)) return false;
-    disabled_ = false;
+    depth_ = 0;
     return true;
 }

@@ -1,5 +1,7 @@
 // CWow64Guard: turns the file-system redirection of a 32-bit process on a 64-bit system off and on
-// again around one process action, so that paths in the system folder name the real files.
+// again around the file-system calls of one process action, so that paths in the system folder name
+// the real files. Redirection is a setting of the calling thread: keep it off only around the calls
+// that need it, never across a message loop (everything the loop runs would see it off too).
 #pragma once
 
 #include <windows.h>
@@ -25,12 +27,14 @@ public:
     bool Init(DisableFunction disable, RevertFunction revert, IsWow64Function isWow64);
     // Whether this process runs under Wow64; false when the function is missing.
     bool IsWow64() const;
-    // Turns the redirection off: true when it is off now (also when it already was).
+    // Turns the redirection off: true when it is off now. Calls nest: each successful Disable is
+    // paired with one Revert, and only the outermost pair switches.
     bool Disable();
-    // Turns it back on: true when it is on now (also when it was never turned off).
+    // Ends one Disable: true when the redirection is on again, or stays off for an outer Disable
+    // (also true when it was never turned off).
     bool Revert();
 
-    bool IsDisabled() const noexcept { return disabled_; }
+    bool IsDisabled() const noexcept { return depth_ > 0; }
 
 private:
     base::UniqueModule kernel_;
@@ -38,15 +42,15 @@ private:
     RevertFunction revert_ = nullptr;
     IsWow64Function isWow64_ = nullptr;
     PVOID savedValue_ = nullptr;
-    bool disabled_ = false;
+    int depth_ = 0;  // how many Disable calls are open
 };
 
-// Keeps the redirection off for one action when the program runs under Wow64; does nothing
-// otherwise.
+// Keeps the redirection off for the file-system calls of one action when the program runs under
+// Wow64; does nothing otherwise. Scopes nest; one whose Disable failed reverts nothing.
 class CWow64RedirectionScope {
 public:
     CWow64RedirectionScope(CWow64Guard& guard, bool underWow64) : guard_(underWow64 ? &guard : nullptr) {
-        if (guard_) guard_->Disable();
+        if (guard_ && !guard_->Disable()) guard_ = nullptr;
     }
     ~CWow64RedirectionScope() {
         if (guard_) guard_->Revert();

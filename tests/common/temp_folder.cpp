@@ -67,3 +67,10 @@ std::string TempFolder::ReadBytes(const std::wstring& path) {
 }
 
 std::wstring TestProgramFolder() { return base::ModuleFolder(); }
+
+std::wstring ProgramUnderTest() {
+    const std::wstring relative = TestProgramFolder() + L"\\..\\bin\\QuillonMemOpt.exe";
+    wchar_t full[MAX_PATH] = {};
+    const DWORD length = ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::wstring(full, length) : relative;
+}

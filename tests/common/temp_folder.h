@@ -27,3 +27,6 @@ private:
 
 // The folder of the running test program (where the helper programs are built).
 std::wstring TestProgramFolder();
+// The real QuillonMemOpt.exe, built into a folder of its own beside the tests' (..\bin): nothing of
+// the tests lies beside it.
+std::wstring ProgramUnderTest();

@@ -233,7 +233,7 @@ class HostileSkinFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         exe_ = folder_.File(L"QuillonMemOpt.exe");
-        ASSERT_TRUE(::CopyFileW((TestProgramFolder() + L"\\QuillonMemOpt.exe").c_str(), exe_.c_str(), FALSE));
+        ASSERT_TRUE(::CopyFileW(ProgramUnderTest().c_str(), exe_.c_str(), FALSE));
         // The support log is written when this marker lies beside the executable.
         ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(L"debug.log"), ""));
         skins_ = folder_.File(L"res\\revuziva");

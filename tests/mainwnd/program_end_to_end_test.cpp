@@ -22,7 +22,7 @@ class Program : public ::testing::Test {
 protected:
     void TearDown() override { end_to_end::EndIfRunning(program_); }
 
-    static std::wstring Executable() { return TestProgramFolder() + L"\\QuillonMemOpt.exe"; }
+    static std::wstring Executable() { return ProgramUnderTest(); }
 
     // Starts the program and waits for its main window.
     void Start() {

@@ -130,7 +130,7 @@ class SpeedUpProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         exe_ = folder_.File(L"QuillonMemOpt.exe");
-        ASSERT_TRUE(::CopyFileW((TestProgramFolder() + L"\\QuillonMemOpt.exe").c_str(), exe_.c_str(), FALSE));
+        ASSERT_TRUE(::CopyFileW(ProgramUnderTest().c_str(), exe_.c_str(), FALSE));
         ini_ = folder_.File(L"vellum.ini");
         ASSERT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(ini_.c_str()));
     }

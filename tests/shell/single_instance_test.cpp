@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -163,7 +164,7 @@ TEST(SingleInstance, ForwardingFieldsAreReadByALaterStart) {
 // The real program, started a second time, hands its request to the first copy (this test plays
 // the first copy with a stand-in main window) and exits with 0.
 TEST(SingleInstance, SecondStartOfTheProgramForwardsItsRequest) {
-    const std::wstring exe = TestProgramFolder() + L"\\QuillonMemOpt.exe";
+    const std::wstring exe = ProgramUnderTest();
     ASSERT_NE(::GetFileAttributesW(exe.c_str()), INVALID_FILE_ATTRIBUTES) << "missing " << base::WideToUtf8(exe);
 
     CSingleInstanceGuard guard;
@@ -316,4 +317,26 @@ TEST(Startup, ExitCodes) {
     EXPECT_EQ(RunStartupSequence(L"-mem", options), 0);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(seen.HasKey(L"mem"));
+}
+
+// The program's folder holds only what ships: no test program, helper or stand-in library lies
+// beside it, so a program started there never loads a test's provider library or lists its helpers.
+TEST(Startup, ProgramFolderHoldsOnlyTheProgram) {
+    const std::wstring program = ProgramUnderTest();
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(program.c_str())) << base::WideToUtf8(program);
+    const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+    std::vector<std::wstring> strays;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    do {
+        std::wstring name = found.cFileName;
+        for (wchar_t& c : name) c = static_cast<wchar_t>(::towlower(c));
+        const size_t dot = name.find_last_of(L'.');
+        const std::wstring extension = dot == std::wstring::npos ? L"" : name.substr(dot);
+        if ((extension == L".exe" && name != L"quillonmemopt.exe") || extension == L".dll") strays.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    EXPECT_TRUE(strays.empty()) << "beside the program: " << base::WideToUtf8(strays.empty() ? L"" : strays.front());
+    EXPECT_NE(folder, TestProgramFolder());
 }

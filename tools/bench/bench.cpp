@@ -114,7 +114,7 @@ IdleFigures MeasureIdle(ChildLoad& load, int runs, DWORD seconds, DWORD settleMs
         wsRatio, iconPrivate, iconExcess;
     const std::wstring folder = ProgramFolder();
     for (int run = 0; run < runs; ++run) {
-        base::UniqueHandle program = load.Launch(base::JoinPath(folder, L"QuillonMemOpt.exe"), L"");
+        base::UniqueHandle program = load.Launch(ProgramExecutable(), L"");
         base::UniqueHandle minimal =
             load.Launch(base::JoinPath(folder, L"bench_minimal_window.exe"),
                         base::FormatW(L"\"Bench minimal window\" %lu", ::GetCurrentProcessId()));
@@ -588,7 +588,7 @@ std::vector<std::wstring> PrivateAllocations(HANDLE process, const wchar_t* who)
 std::vector<std::wstring> ProfileFootprint(ChildLoad& load, DWORD settleMs) {
     std::vector<std::wstring> lines;
     const std::wstring folder = ProgramFolder();
-    base::UniqueHandle program = load.Launch(base::JoinPath(folder, L"QuillonMemOpt.exe"), L"");
+    base::UniqueHandle program = load.Launch(ProgramExecutable(), L"");
     base::UniqueHandle minimal = load.Launch(base::JoinPath(folder, L"bench_minimal_window.exe"),
                                              base::FormatW(L"\"Bench minimal window\" %lu", ::GetCurrentProcessId()));
     if (!program || !minimal) return lines;

@@ -34,6 +34,13 @@ void WaitForAll(const std::vector<HANDLE>& handles, DWORD boundMs) {
 
 std::wstring ProgramFolder() { return base::ModuleFolder(); }
 
+std::wstring ProgramExecutable() {
+    const std::wstring relative = base::JoinPath(ProgramFolder(), L"..\\bin\\QuillonMemOpt.exe");
+    wchar_t full[MAX_PATH] = {};
+    const DWORD length = ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::wstring(full, length) : relative;
+}
+
 ChildLoad::ChildLoad() {
     job_.Reset(::CreateJobObjectW(nullptr, nullptr));
     if (job_) {

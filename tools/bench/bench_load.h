@@ -11,8 +11,10 @@
 
 namespace bench {
 
-// This program's folder (where bench_child.exe, bench_minimal_window.exe and the program live).
+// This tool's folder (where bench_child.exe and bench_minimal_window.exe live).
 std::wstring ProgramFolder();
+// The program itself, built into a folder of its own beside this tool's (..\\bin).
+std::wstring ProgramExecutable();
 
 class ChildLoad {
 public:

@@ -4,6 +4,7 @@
 // Directory and View Program Property, and the Wow64 guard.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "base/module_path.h"
@@ -330,9 +331,27 @@ TEST(Wow64Guard, DisableAndRevertThroughStandIns) {
         EXPECT_TRUE(guard.IsDisabled());
         EXPECT_TRUE(guard.Disable()) << "already off";
         EXPECT_EQ(1, Wow64StandIns::disables);
+        // Nested: the inner end keeps it off for the outer one, the outer end turns it on.
+        EXPECT_TRUE(guard.Revert());
+        EXPECT_TRUE(guard.IsDisabled());
+        EXPECT_EQ(0, Wow64StandIns::reverts);
         EXPECT_TRUE(guard.Revert());
         EXPECT_FALSE(guard.IsDisabled());
+        EXPECT_EQ(1, Wow64StandIns::reverts);
         EXPECT_EQ(Wow64StandIns::lastSaved, Wow64StandIns::revertedWith) << "the saved value goes back";
+
+        // Scopes nest: an inner scope's end leaves the outer action's redirection off.
+        {
+            CWow64RedirectionScope outer(guard, true);
+            {
+                CWow64RedirectionScope inner(guard, true);
+                EXPECT_TRUE(guard.IsDisabled());
+            }
+            EXPECT_TRUE(guard.IsDisabled()) << "the inner scope switched it back on under the outer one";
+        }
+        EXPECT_FALSE(guard.IsDisabled());
+        EXPECT_EQ(2, Wow64StandIns::disables);
+        EXPECT_EQ(2, Wow64StandIns::reverts);
 
         // A failing disable leaves the redirection as it was.
         Wow64StandIns::disableWorks = false;
@@ -380,6 +399,20 @@ TEST(Wow64Guard, DisableAndRevertThroughStandIns) {
     EXPECT_TRUE(missing.Revert());
 }
 
+#if !defined(_WIN64)
+// The machine field of a program file's PE header, or 0.
+WORD MachineOf(const std::wstring& path) {
+    const std::string bytes = TempFolder::ReadBytes(path);
+    if (bytes.size() < 0x40) return 0;
+    uint32_t offset = 0;
+    std::memcpy(&offset, bytes.data() + 0x3C, sizeof(offset));
+    if (offset > bytes.size() - 6 || bytes.compare(offset, 4, std::string("PE\0\0", 4)) != 0) return 0;
+    WORD machine = 0;
+    std::memcpy(&machine, bytes.data() + offset + 4, sizeof(machine));
+    return machine;
+}
+#endif
+
 // The real kernel functions, with each platform's known answer.
 TEST(Wow64Guard, RealFunctionsOnThisPlatform) {
     CWow64Guard guard;
@@ -401,6 +434,19 @@ TEST(Wow64Guard, RealFunctionsOnThisPlatform) {
     EXPECT_EQ(wow64, guard.IsDisabled());
     EXPECT_TRUE(guard.Revert());
     EXPECT_FALSE(guard.IsDisabled());
+    if (wow64) {
+        // Live: the system folder's kernel32.dll is the 32-bit file with the redirection on, the
+        // 64-bit one inside a scope, and the 32-bit one again after it.
+        wchar_t system[MAX_PATH] = {};
+        ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+        const std::wstring kernel = std::wstring(system) + L"\\kernel32.dll";
+        EXPECT_EQ(IMAGE_FILE_MACHINE_I386, MachineOf(kernel));
+        {
+            CWow64RedirectionScope scope(guard, true);
+            EXPECT_EQ(IMAGE_FILE_MACHINE_AMD64, MachineOf(kernel));
+        }
+        EXPECT_EQ(IMAGE_FILE_MACHINE_I386, MachineOf(kernel));
+    }
 #endif
 }
 
