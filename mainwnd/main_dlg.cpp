@@ -100,6 +100,14 @@ IShellLauncher& ZMainDlg::Shell() { return services_.shell ? *services_.shell : 
 CAppContext& ZMainDlg::Context() { return services_.context ? *services_.context : CAppContext::GetInstance(); }
 CDebugLog& ZMainDlg::Log() { return CDebugLog::GetInstance(); }
 
+std::wstring ZMainDlg::CachedProcessPath(uint32_t processId, bool mayQuery) {
+    if (services_.cachedProcessPath) return services_.cachedProcessPath(processId, mayQuery);
+    CProcessPathCache& cache = CProcessPathCache::GetInstance();
+    if (mayQuery) return cache.GetPathById(processId);
+    std::wstring path;
+    return cache.Lookup(processId, path) ? path : std::wstring();
+}
+
 HICON ZMainDlg::DefaultRowIcon() {
     if (HICON icon = Context().DefaultIcon()) return icon;
     // Without the host suite's icon, the system's (shared, never destroyed).
@@ -196,7 +204,11 @@ bool ZMainDlg::OnInitDialog() {
 
     if (services_.ensureHostTray) ZFlowTray().EnsureHostTrayRunning();
 
-    wow64Guard_.Init();
+    if (services_.initWow64) {
+        services_.initWow64(wow64Guard_);
+    } else {
+        wow64Guard_.Init();
+    }
     isWow64_ = wow64Guard_.IsWow64();
     if (services_.perfSource) {
         collector_.Init(services_.perfSource());
@@ -204,7 +216,7 @@ bool ZMainDlg::OnInitDialog() {
         collector_.Init();
     }
 
-    if (isWow64_) {
+    if (isWow64_ && !services_.cachedProcessPath) {
         // Fills the path cache once; never waited for.
         base::UniqueHandle scan(::CreateThread(nullptr, 0, ProcessPathScanThread, nullptr, 0, nullptr));
     }

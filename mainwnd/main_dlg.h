@@ -152,6 +152,9 @@ public:
     CDebugLog& Log();
     CWow64Guard& Wow64Guard() noexcept { return wow64Guard_; }
     bool IsWow64() const noexcept { return isWow64_; }
+    // Under Wow64, the path the process path cache knows for a process (with mayQuery, one query
+    // for an id it does not know yet); empty when it has none.
+    std::wstring CachedProcessPath(uint32_t processId, bool mayQuery);
     // The icon of rows without one: the host's default icon, else the system's application icon.
     HICON DefaultRowIcon();
 

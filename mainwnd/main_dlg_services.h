@@ -11,6 +11,7 @@
 #include <string>
 
 class CAppContext;
+class CWow64Guard;
 class IPerfDataSource;
 class ISpeedUpHost;
 class IShellLauncher;
@@ -41,4 +42,10 @@ struct ZMainDlgServices {
     std::function<void(HMENU menu, HWND owner)> trackMenu;
     // Runs a speed-up request; null: RunSpeedUpRequest.
     std::function<void(ISpeedUpHost& host)> speedUp;
+    // Gives the Wow64 guard its functions (turning the file-system redirection off and on, and
+    // whether this process runs under Wow64); null: the system's.
+    std::function<void(CWow64Guard& guard)> initWow64;
+    // Under Wow64, the path the process path cache knows for a process id; with mayQuery, one
+    // query for an id it does not know. Null: the process-wide cache.
+    std::function<std::wstring(uint32_t processId, bool mayQuery)> cachedProcessPath;
 };

@@ -7,7 +7,6 @@
 #include "base/strings.h"
 #include "mainwnd/main_dlg.h"
 #include "mainwnd/row_background.h"
-#include "monitor/paths/process_path.h"
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/wow64_guard.h"
 
@@ -34,7 +33,9 @@ std::string IconHandleText(HICON icon) { return std::to_string(static_cast<int>(
 }  // namespace
 
 ZProcessListView::ZProcessListView(ZMainDlg& owner)
-    : owner_(owner), cache_([this](const CProcessItem& item) { return ResolvePath(item); }) {}
+    : owner_(owner),
+      cache_([this](const CProcessItem& item) { return ResolvePath(item); },
+             [this](const std::function<void()>& work) { WithFileSystem(work); }) {}
 
 bool ZProcessListView::Create(HWND parent) {
     cache_.SetDefaultIcon(owner_.DefaultRowIcon());
@@ -53,19 +54,24 @@ std::wstring ZProcessListView::ResolvePath(const CProcessItem& item) {
     if (!owner_.IsWow64()) return item.GetPath();
     // Drawing only reads the path cache (filled by the start-up scan); a WMI query would hold the
     // paint. A process the cache does not know keeps its record's path.
-    std::wstring path;
-    if (CProcessPathCache::GetInstance().Lookup(static_cast<uint32_t>(item.GetProcessId()), path) && !path.empty()) {
-        return path;
-    }
-    return item.GetPath();
+    std::wstring path = owner_.CachedProcessPath(static_cast<uint32_t>(item.GetProcessId()), false);
+    return path.empty() ? item.GetPath() : path;
 }
 
 CProcessItem ZProcessListView::WithActionPath(const CProcessItem& item) {
     CProcessItem target(item);
     if (owner_.IsWow64()) {
-        target.SetPath(CProcessPathCache::GetInstance().GetPathById(static_cast<uint32_t>(item.GetProcessId())));
+        // The path cache may have nothing (the WMI query failed, timed out or names no path): the
+        // record's own path, the full image name the system gives across bitness, serves then.
+        std::wstring path = owner_.CachedProcessPath(static_cast<uint32_t>(item.GetProcessId()), true);
+        if (!path.empty()) target.SetPath(std::move(path));
     }
     return target;
+}
+
+void ZProcessListView::WithFileSystem(const std::function<void()>& work) {
+    CWow64RedirectionScope redirection(owner_.Wow64Guard(), owner_.IsWow64());
+    work();
 }
 
 void ZProcessListView::ShowRows(const std::vector<ProcessRow>& rows) {
@@ -164,12 +170,9 @@ LRESULT ZProcessListView::FillRow(UxNmListRow& record) {
     const CProcessItem& item = shown_[static_cast<size_t>(row)];
     owner_.UpdateHeaderFigures();
 
-    const ProcessRowFacts* facts = nullptr;
-    {
-        CWow64RedirectionScope redirection(owner_.Wow64Guard(), owner_.IsWow64());
-        facts = &cache_.Facts(item);
-        if (expanded && facts->fileExists) facts = &cache_.MeasuredFacts(item, measureDc_.Get());
-    }
+    // The cache reads the file system with the redirection off, and asks for icons with it on.
+    const ProcessRowFacts* facts = &cache_.Facts(item);
+    if (expanded && facts->fileExists) facts = &cache_.MeasuredFacts(item, measureDc_.Get());
     const int state = expanded ? 1 : 0;
 
     // The template keeps what was written into it: the positions (and the description's class)
@@ -236,8 +239,8 @@ LRESULT ZProcessListView::Click(const UxNmListClick& record) {
             ShowMenuFor(item);
             break;
         case kOpenDirectoryLink: {
-            CWow64RedirectionScope redirection(owner_.Wow64Guard(), owner_.IsWow64());
-            WithActionPath(item).OpenContainingFolder(owner_.Shell());
+            const CProcessItem target = WithActionPath(item);
+            WithFileSystem([&] { target.OpenContainingFolder(owner_.Shell()); });
             break;
         }
         case kCloseLink:
@@ -283,12 +286,15 @@ void ZProcessListView::CloseProgram(const CProcessItem& item) {
         owner_.RunProcessListRefresh();
         return;
     }
+    // The question is prepared from the file system with the redirection off, and asked with it
+    // on: its message loop runs the timers, which sample, look up paths and load icons.
+    CProcessItem target = WithActionPath(item);
+    CProcessItem::TerminationQuestion question;
+    WithFileSystem([&] { question = target.PrepareTermination(owner_.Log()); });
     int answer = 0;
     {
-        CWow64RedirectionScope redirection(owner_.Wow64Guard(), owner_.IsWow64());
-        CProcessItem target = WithActionPath(item);
         ZMainDlg::ModalScope modal(owner_);
-        answer = target.ConfirmAndTerminate(owner_.Prompt(), owner_.Log());
+        answer = target.AskAndTerminate(question, owner_.Prompt(), owner_.Log());
     }
     if (answer == 1) owner_.RunProcessListRefresh();
 }
@@ -300,14 +306,12 @@ void ZProcessListView::OnMenuCommand(UINT command) {
         CloseProgram(CProcessItem(menuProcess_));
         return;
     }
-    CWow64RedirectionScope redirection(owner_.Wow64Guard(), owner_.IsWow64());
     const CProcessItem item = WithActionPath(menuProcess_);
-    switch (command) {
-        case kOpenDirectoryCommand:
+    WithFileSystem([&] {
+        if (command == kOpenDirectoryCommand) {
             item.OpenContainingFolder(owner_.Shell());
-            break;
-        default:
+        } else {
             item.ShowFileProperties(owner_.Shell());
-            break;
-    }
+        }
+    });
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/handle.h"
@@ -85,9 +86,12 @@ private:
     // The "Close" flow for a row or menu item: asks, terminates, refreshes the list; nothing is
     // asked when the process is gone.
     void CloseProgram(const CProcessItem& item);
-    // The item with its path as the actions use it (under Wow64 the path cache's).
+    // The item with its path as the actions use it (under Wow64 the path cache's, else its own).
     CProcessItem WithActionPath(const CProcessItem& item);
     std::wstring ResolvePath(const CProcessItem& item);
+    // Runs file-system work with the Wow64 redirection off (under Wow64), and on again after it.
+    // Never around a message loop or a shell icon request.
+    void WithFileSystem(const std::function<void()>& work);
 
     ZMainDlg& owner_;
     CUxNetMonitorListBox list_;

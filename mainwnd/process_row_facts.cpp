@@ -39,11 +39,15 @@ void ZFileIconCache::Retain(const std::unordered_set<std::wstring>& keep) {
 
 int PathLineRight(int textWidth) noexcept { return std::min(kPathLineLeft + std::max(0, textWidth), kPathLineLimit); }
 
-ZProcessRowCache::ZProcessRowCache(PathResolver resolver) : resolver_(std::move(resolver)) {}
+ZProcessRowCache::ZProcessRowCache(PathResolver resolver, FileSystemScope fileSystem)
+    : resolver_(std::move(resolver)), fileSystem_(std::move(fileSystem)) {}
 
 const ProcessRowFacts& ZProcessRowCache::Facts(const CProcessItem& item) {
     ProcessRowFacts& facts = facts_[item.GetProcessId()];
-    if (facts.made && facts.name == item.GetName() && facts.recordPath == item.GetPath()) return facts;
+    if (facts.made && facts.name == item.GetName() && facts.recordPath == item.GetPath()) {
+        if (facts.iconMissing) FetchIcon(facts);
+        return facts;
+    }
     ++makeCount_;
     facts = ProcessRowFacts{};
     facts.made = true;
@@ -52,14 +56,39 @@ const ProcessRowFacts& ZProcessRowCache::Facts(const CProcessItem& item) {
     facts.path = resolver_ ? resolver_(item) : item.GetPath();
 
     // The item's own lookups use its path; under Wow64 the resolved one.
-    CProcessItem copy(item);
-    copy.SetPath(facts.path);
-    facts.displayName = copy.GetDisplayName();
-    facts.description = copy.GetDescription();
-    facts.fileExists = !facts.path.empty() && ::PathFileExistsW(facts.path.c_str()) == TRUE;
-    HICON icon = facts.fileExists ? icons_.GetFileIcon(facts.path) : nullptr;
-    facts.icon = icon ? icon : defaultIcon_;
+    const auto readFiles = [&facts, &item] {
+        CProcessItem copy(item);
+        copy.SetPath(facts.path);
+        facts.displayName = copy.GetDisplayName();
+        facts.description = copy.GetDescription();
+        facts.fileExists = !facts.path.empty() && ::PathFileExistsW(facts.path.c_str()) == TRUE;
+    };
+    if (fileSystem_) {
+        fileSystem_(readFiles);
+    } else {
+        readFiles();
+    }
+    facts.icon = defaultIcon_;
+    if (facts.fileExists) {
+        facts.iconMissing = true;
+        FetchIcon(facts);
+    }
     return facts;
+}
+
+void ZProcessRowCache::FetchIcon(ProcessRowFacts& facts) {
+    const uint64_t now = clock_ ? clock_() : ::GetTickCount64();
+    if (facts.iconRetryWait != 0 && now < facts.iconRetryAt) return;
+    if (HICON icon = iconSource_ ? iconSource_(facts.path) : icons_.GetFileIcon(facts.path)) {
+        facts.icon = icon;
+        facts.iconMissing = false;
+        return;
+    }
+    // Not given this time (the shell was busy, the file was still being written, the cache was
+    // full): the default icon shows, and the file is asked again later, less often each time.
+    facts.iconRetryWait =
+        facts.iconRetryWait == 0 ? kFirstIconRetryMs : std::min(facts.iconRetryWait * 2, kLastIconRetryMs);
+    facts.iconRetryAt = now + facts.iconRetryWait;
 }
 
 const ProcessRowFacts& ZProcessRowCache::MeasuredFacts(const CProcessItem& item, HDC measureDc) {

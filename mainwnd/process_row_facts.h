@@ -50,6 +50,10 @@ struct ProcessRowFacts {
     std::wstring displayName;
     std::wstring description;
     HICON icon = nullptr;  // from the icon cache, or the default icon; never owned here
+    // An existing file whose icon the shell did not give: when to ask again, and the wait after that.
+    bool iconMissing = false;
+    uint64_t iconRetryAt = 0;
+    uint64_t iconRetryWait = 0;
 
     // The path line of the expanded row (string 508), measured the first time it is shown.
     bool pathMeasured = false;
@@ -61,8 +65,20 @@ class ZProcessRowCache {
 public:
     // The file a row is about for an item (the item's path, or under Wow64 the path cache's).
     using PathResolver = std::function<std::wstring(const CProcessItem& item)>;
+    // Runs the file-system reads of making facts (existence, name, description) in the state they
+    // need (under Wow64 with the redirection off); the shell's icon request runs outside it.
+    using FileSystemScope = std::function<void(const std::function<void()>& work)>;
+    // How long a file whose icon the shell did not give waits before it is asked again: the first
+    // wait, doubled after each miss up to the last.
+    static constexpr uint64_t kFirstIconRetryMs = 2000;
+    static constexpr uint64_t kLastIconRetryMs = 120000;
 
-    explicit ZProcessRowCache(PathResolver resolver);
+    explicit ZProcessRowCache(PathResolver resolver, FileSystemScope fileSystem = nullptr);
+    // The clock of the icon retries (milliseconds); the system's tick count unless set.
+    void SetClock(std::function<uint64_t()> clock) { clock_ = std::move(clock); }
+    // Where icons come from (a borrowed icon, or 0 when none is given this time); the icon
+    // cache's shell lookup unless set.
+    void SetIconSource(std::function<HICON(const std::wstring& path)> source) { iconSource_ = std::move(source); }
     // The icon of rows whose program has none (or no file).
     void SetDefaultIcon(HICON icon) noexcept { defaultIcon_ = icon; }
 
@@ -82,7 +98,12 @@ public:
     ZFileIconCache& Icons() noexcept { return icons_; }
 
 private:
+    void FetchIcon(ProcessRowFacts& facts);
+
     PathResolver resolver_;
+    FileSystemScope fileSystem_;
+    std::function<uint64_t()> clock_;
+    std::function<HICON(const std::wstring& path)> iconSource_;
     HICON defaultIcon_ = nullptr;
     ZFileIconCache icons_;
     std::unordered_map<int32_t, ProcessRowFacts> facts_;

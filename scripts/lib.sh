@@ -34,28 +34,30 @@ WINESERVER=/usr/lib/wine/wineserver64
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
 
-# Starts Xvfb on a free display when none is set, and exports DISPLAY.
+# Starts Xvfb on a free display when none is set, and exports DISPLAY. The server chooses the
+# display number itself (-displayfd) and writes it once it listens, so a number held by another
+# program is never fought over.
 # XVFB_PID is set when this script started it, so the caller can stop it.
 XVFB_PID=""
 ensure_display() {
   if [ -n "${DISPLAY:-}" ]; then return 0; fi
-  local n
-  for n in $(seq 91 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":$n"
-      local i
-      for i in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && return 0
-        sleep 0.1
-      done
-      log "Xvfb did not come up on :$n"
-      return 1
-    fi
+  local number_file i number=""
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$number_file" </dev/null >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for i in $(seq 1 300); do
+    number=$(tr -dc '0-9' <"$number_file")
+    [ -n "$number" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
-  log "no free X display number"
-  return 1
+  rm -f "$number_file"
+  if [ -z "$number" ]; then
+    log "Xvfb did not come up"
+    XVFB_PID=""
+    return 1
+  fi
+  export DISPLAY=":$number"
 }
 
 stop_display() {

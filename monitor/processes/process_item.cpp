@@ -217,24 +217,40 @@ ProcessClass CProcessItem::Classify(CDebugLog& log) const {
 int CProcessItem::ConfirmAndTerminate() { return ConfirmAndTerminate(MessageBoxPrompt(), CDebugLog::GetInstance()); }
 
 int CProcessItem::ConfirmAndTerminate(IUserPrompt& prompt, CDebugLog& log) {
-    const std::wstring caption = ConfirmationCaption();
+    return AskAndTerminate(PrepareTermination(log), prompt, log);
+}
+
+CProcessItem::TerminationQuestion CProcessItem::PrepareTermination(CDebugLog& log) {
+    TerminationQuestion question;
+    question.caption = ConfirmationCaption();
     const std::wstring displayName = GetDisplayName();
     if (Classify(log) == ProcessClass::System) {
-        prompt.Ask(FormatTableString(kSystemRefusalString, {ShortNameForMessage(displayName)}), caption,
-                   MB_OK | MB_ICONWARNING);
-        return 1;
+        question.text = FormatTableString(kSystemRefusalString, {ShortNameForMessage(displayName)});
+        question.style = MB_OK | MB_ICONWARNING;
+        return question;
     }
     const std::wstring lowerName = LowerCaseText(displayName);
     if (lowerName == kServiceName || lowerName == kTrayName) {
         const int id = lowerName == kServiceName ? kServiceRefusalString : kTrayRefusalString;
-        prompt.Ask(FormatTableString(id, {displayName}), caption, MB_OK | MB_ICONWARNING);
+        question.text = FormatTableString(id, {displayName});
+        question.style = MB_OK | MB_ICONWARNING;
+        return question;
+    }
+    question.text = FormatTableString(kTerminateQuestionString, {ShortNameForMessage(displayName)});
+    question.style = MB_OKCANCEL | MB_ICONQUESTION;
+    question.mayTerminate = true;
+    return question;
+}
+
+int CProcessItem::AskAndTerminate(const TerminationQuestion& question, IUserPrompt& prompt, CDebugLog& log) const {
+    if (!question.mayTerminate) {
+        prompt.Ask(question.text, question.caption, question.style);
         return 1;
     }
     // Opened before the question: while it is open the id may pass to another process, and the one
     // ended must be the one the user was asked about.
     CProcessTermination target = CProcessTermination::Open(static_cast<uint32_t>(processId_));
-    const int answer = prompt.Ask(FormatTableString(kTerminateQuestionString, {ShortNameForMessage(displayName)}),
-                                  caption, MB_OKCANCEL | MB_ICONQUESTION);
+    const int answer = prompt.Ask(question.text, question.caption, question.style);
     if (answer == IDOK) target.Terminate(name_, log);
     return 1;
 }

@@ -98,6 +98,19 @@ public:
     int ConfirmAndTerminate();
     int ConfirmAndTerminate(IUserPrompt& prompt, CDebugLog& log);
 
+    // The same flow in two steps, for callers that must read the file system in a state of their
+    // own (a 32-bit program with the Wow64 redirection off) but must not keep that state while the
+    // question's message loop runs: PrepareTermination reads what the question needs (display name,
+    // class); AskAndTerminate touches no file.
+    struct TerminationQuestion {
+        std::wstring text;
+        std::wstring caption;
+        UINT style = 0;
+        bool mayTerminate = false;  // false: a refusal, shown with OK only
+    };
+    TerminationQuestion PrepareTermination(CDebugLog& log);
+    int AskAndTerminate(const TerminationQuestion& question, IUserPrompt& prompt, CDebugLog& log) const;
+
     // Open Directory and View Program Property on the item's path; nothing when the file is missing.
     void OpenContainingFolder(IShellLauncher& shell = SystemShell()) const;
     void ShowFileProperties(IShellLauncher& shell = SystemShell()) const;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "monitor/perf/data_source.h"
 #include "monitor/perf/synth_source.h"
 #include "monitor/processes/process_actions.h"
+#include "monitor/processes/wow64_guard.h"
 #include "ux/dialog_test_support.h"
 
 namespace mainwnd_test {
@@ -117,6 +119,32 @@ private:
     bool built_ = false;
 };
 
+// Stand-ins for the Wow64 functions, so that the main window's Wow64 branches run on purpose in
+// either build: whether the program runs under Wow64, whether the file-system redirection is off
+// right now, and the process path cache (consulted only under Wow64).
+struct Wow64StandIn {
+    static inline bool underWow64 = false;
+    static inline int redirectionOff = 0;
+    static void Reset(bool wow64) {
+        underWow64 = wow64;
+        redirectionOff = 0;
+    }
+    static BOOL WINAPI Disable(PVOID* saved) {
+        ++redirectionOff;
+        *saved = nullptr;
+        return TRUE;
+    }
+    static BOOL WINAPI Revert(PVOID) {
+        --redirectionOff;
+        return TRUE;
+    }
+    static BOOL WINAPI IsWow64(HANDLE, PBOOL flag) {
+        *flag = underWow64 ? TRUE : FALSE;
+        return TRUE;
+    }
+    static void Install(CWow64Guard& guard) { guard.Init(&Disable, &Revert, &IsWow64); }
+};
+
 // Answers every question with `answer` and keeps what was asked; `during` runs while the question
 // is "open" (as the message box's own loop would run the window's timers).
 class RecordingPrompt final : public IUserPrompt {
@@ -125,9 +153,10 @@ public:
         std::wstring text;
         std::wstring caption;
         UINT style;
+        bool redirectionOff;  // whether the Wow64 stand-in had the redirection off while asking
     };
     int Ask(const std::wstring& text, const std::wstring& caption, UINT style) override {
-        questions.push_back(Question{text, caption, style});
+        questions.push_back(Question{text, caption, style, Wow64StandIn::redirectionOff > 0});
         if (during) during();
         return answer;
     }
@@ -142,9 +171,10 @@ public:
         std::wstring verb;
         std::wstring file;
         std::wstring parameters;
+        bool redirectionOff;  // whether the Wow64 stand-in had the redirection off for the call
     };
     void Execute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters) override {
-        calls.push_back(Call{verb, file, parameters});
+        calls.push_back(Call{verb, file, parameters, Wow64StandIn::redirectionOff > 0});
     }
     void ShowProperties(const std::wstring& path) override { properties.push_back(path); }
     std::vector<Call> calls;
@@ -168,7 +198,8 @@ inline std::vector<FakeProcess> StandardProcesses(const std::wstring& existingPr
 }
 
 // A shown main window with a fake system, a recording prompt, shell and menu, its own settings
-// file, quit event and host table, and no host suite.
+// file, quit event and host table, and no host suite. It runs as a 64-bit program would (no
+// Wow64) unless a test says otherwise through Wow64StandIn and pathCache.
 class MainDlgFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -195,6 +226,13 @@ protected:
             if (onMenu) onMenu(menu, owner);
         };
         services.speedUp = [this](ISpeedUpHost&) { ++speedUps; };
+        Wow64StandIn::Reset(false);
+        services.initWow64 = &Wow64StandIn::Install;
+        services.cachedProcessPath = [this](uint32_t processId, bool mayQuery) {
+            pathCacheAsked.push_back({processId, mayQuery});
+            const auto found = pathCache.find(processId);
+            return found == pathCache.end() ? std::wstring() : found->second;
+        };
         WriteHostTable();
     }
 
@@ -279,6 +317,9 @@ protected:
     std::vector<std::wstring> openedLinks;
     int speedUps = 0;
     int64_t now = 1700000000;
+    // The process path cache's answers by process id, and what it was asked (id, may query).
+    std::map<uint32_t, std::wstring> pathCache;
+    std::vector<std::pair<uint32_t, bool>> pathCacheAsked;
     ZMainDlgServices services;
     std::unique_ptr<ZMainDlg> dialog;
 };

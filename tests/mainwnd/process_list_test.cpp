@@ -224,6 +224,68 @@ TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
     EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION), prompt.questions[0].style);
 }
 
+// The Wow64 branches on purpose, in either build. Without Wow64 the path cache is never consulted
+// and the redirection never switched. Under Wow64 the row actions use the path cache's path, and
+// the record's own path where the cache has none (WMI failed or names no path); the redirection is
+// off for the file-system work of an action and on again while its question is open (the box's
+// message loop runs the timers, which sample and load icons).
+TEST_F(ProcessRows, RowActionsWithAndWithoutWow64) {
+    const std::wstring cached = folder.File(L"cached.exe");
+    const std::wstring bravoFile = folder.File(L"bravo.exe");
+    TempFolder::WriteBytes(cached, "MZ");
+    TempFolder::WriteBytes(bravoFile, "MZ");
+    system->processes[3].path = bravoFile;
+    WriteHostTable();
+    pathCache[1001] = cached;
+
+    for (const bool wow64 : {false, true}) {
+        SCOPED_TRACE(wow64 ? "under Wow64" : "without Wow64");
+        Wow64StandIn::Reset(wow64);
+        shell.calls.clear();
+        prompt.questions.clear();
+        pathCacheAsked.clear();
+        int redirectionOffDuringQuestion = -1;
+        prompt.during = [&] {
+            redirectionOffDuringQuestion = Wow64StandIn::redirectionOff;
+            Pump(50);  // the timers run while the question is open
+        };
+        Open();
+        ASSERT_EQ(wow64, dialog->IsWow64());
+
+        // Open Directory on alpha: the cache's path under Wow64, the record's without.
+        ClickRow(ShownIndexOf(1001), 120, 18, true);
+        ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kOpenDirectoryCommand, 0);
+        ASSERT_EQ(1u, shell.calls.size());
+        EXPECT_NE(std::wstring::npos, shell.calls[0].parameters.find(wow64 ? cached : program));
+        EXPECT_EQ(wow64, shell.calls[0].redirectionOff);
+        EXPECT_EQ(0, Wow64StandIn::redirectionOff) << "on again after the action";
+
+        // Bravo, which the cache does not know: its record's own path.
+        ClickRow(ShownIndexOf(1005), 120, 18, true);
+        ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kOpenDirectoryCommand, 0);
+        ASSERT_EQ(2u, shell.calls.size()) << "the action did nothing without a cached path";
+        EXPECT_NE(std::wstring::npos, shell.calls[1].parameters.find(bravoFile));
+
+        // Close Program: the question names the file the action is about, and is asked with the
+        // redirection on.
+        ClickRow(ShownIndexOf(1001), 120, 18, true);
+        ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kCloseProgramCommand, 0);
+        ASSERT_EQ(1u, prompt.questions.size());
+        EXPECT_EQ(FormatTableString(12, {wow64 ? L"cached.exe" : L"program.exe"}), prompt.questions[0].text);
+        EXPECT_FALSE(prompt.questions[0].redirectionOff);
+        EXPECT_EQ(0, redirectionOffDuringQuestion) << "the redirection stayed off across the question's loop";
+        EXPECT_EQ(0, Wow64StandIn::redirectionOff);
+
+        if (wow64) {
+            EXPECT_FALSE(pathCacheAsked.empty());
+        } else {
+            EXPECT_TRUE(pathCacheAsked.empty()) << "the path cache serves only under Wow64";
+        }
+        dialog.reset();
+        Pump(20);
+    }
+}
+
 TEST_F(ProcessRows, CloseOnAProcessThatHasEndedAsksNothingAndDropsTheRow) {
     Open();
     const int row = ShownIndexOf(1009);

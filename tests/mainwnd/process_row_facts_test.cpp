@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,68 @@ TEST(ProcessRowCache, IconsOfFilesNoKeptRowShowsGoWithTheirRows) {
     EXPECT_EQ(3u, cache.Icons().Size());
     cache.Retain([](int32_t) { return false; });
     EXPECT_EQ(0u, cache.Icons().Size());
+}
+
+// The file-system reads of a row run inside the given scope (under Wow64: with the redirection
+// off), the shell's icon request outside it. An existing file whose icon was not given this time
+// shows the default icon and is asked again later, less often each time, until it is given.
+TEST(ProcessRowCache, IconsAreAskedOutsideTheFileSystemScopeAndAMissAskedAgainLater) {
+    TempFolder folder;
+    const std::wstring program = folder.File(L"program.exe");
+    ASSERT_TRUE(TempFolder::WriteBytes(program, "MZ"));
+    bool inScope = false;
+    int readsInScope = 0;
+    ZProcessRowCache cache([](const CProcessItem& item) { return item.GetPath(); },
+                           [&](const std::function<void()>& work) {
+                               inScope = true;
+                               work();
+                               ++readsInScope;
+                               inScope = false;
+                           });
+    HICON defaultIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    HICON givenIcon = ::LoadIconW(nullptr, IDI_WARNING);
+    cache.SetDefaultIcon(defaultIcon);
+    uint64_t now = 1000;
+    cache.SetClock([&now] { return now; });
+    struct Request {
+        uint64_t at;
+        bool inScope;
+    };
+    std::vector<Request> requests;
+    bool give = false;
+    cache.SetIconSource([&](const std::wstring& path) -> HICON {
+        EXPECT_EQ(program, path);
+        requests.push_back({now, inScope});
+        return give ? givenIcon : nullptr;
+    });
+
+    const CProcessItem item = Item(4242, program);
+    EXPECT_EQ(defaultIcon, cache.Facts(item).icon);
+    EXPECT_TRUE(cache.Facts(item).fileExists);
+    EXPECT_EQ(1, readsInScope);
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_FALSE(requests[0].inScope) << "the icon was asked with the redirection off";
+
+    // Misses are asked again after 2 s, then 4 s, then 8 s: not on every paint.
+    const struct {
+        uint64_t advance;
+        size_t requestsAfter;
+    } steps[] = {{0, 1}, {1999, 1}, {1, 2}, {3999, 2}, {1, 3}, {8000, 4}};
+    for (const auto& step : steps) {
+        now += step.advance;
+        EXPECT_EQ(defaultIcon, cache.Facts(item).icon) << now;
+        EXPECT_EQ(step.requestsAfter, requests.size()) << now;
+    }
+    EXPECT_EQ(1, cache.MakeCount()) << "the other facts stay made";
+
+    // Given at last: shown from then on, and not asked again.
+    give = true;
+    now += 16000;
+    EXPECT_EQ(givenIcon, cache.Facts(item).icon);
+    now += 1000000;
+    EXPECT_EQ(givenIcon, cache.Facts(item).icon);
+    EXPECT_EQ(5u, requests.size());
+    for (const Request& request : requests) EXPECT_FALSE(request.inScope);
 }
 
 }  // namespace
