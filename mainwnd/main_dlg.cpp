@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <unordered_set>
@@ -354,15 +355,28 @@ void ZMainDlg::FillMissingPaths() {
         CProcessPerfRecord* record = row.record;
         if (record == nullptr || row.processId == 0 || row.processId == 4 || !record->GetPath().empty()) continue;
         auto found = pathLookups_.find(row.processId);
-        if (found == pathLookups_.end() || found->second.first != record->GetName()) {
-            // Looked up once per process, whether or not a path is found.
+        const bool changed = found == pathLookups_.end() || found->second.name != record->GetName();
+        const int64_t now = Now();
+        if (changed || (found->second.path.empty() && now >= found->second.retryAt)) {
+            // A found path is kept for the life of the process. A lookup that found nothing (WMI
+            // answered late under load, the process was still starting) is made again later, less
+            // often each time, so a process that never answers costs little.
             std::wstring path;
             if (!FindProcessPath(static_cast<uint32_t>(row.processId), record->GetName(), path)) {
-                path = CProcessPathCache::GetInstance().GetPathById(static_cast<uint32_t>(row.processId));
+                path = CachedProcessPath(static_cast<uint32_t>(row.processId), true);
             }
-            found = pathLookups_.insert_or_assign(row.processId, std::make_pair(record->GetName(), path)).first;
+            PathLookup lookup;
+            if (!changed) lookup = found->second;
+            lookup.name = record->GetName();
+            lookup.path = std::move(path);
+            if (lookup.path.empty()) {
+                lookup.retryWait = lookup.retryWait == 0 ? kFirstPathRetrySeconds
+                                                         : std::min(lookup.retryWait * 2, kLastPathRetrySeconds);
+                lookup.retryAt = now + lookup.retryWait;
+            }
+            found = pathLookups_.insert_or_assign(row.processId, std::move(lookup)).first;
         }
-        if (!found->second.second.empty()) record->SetPath(found->second.second);
+        if (!found->second.path.empty()) record->SetPath(found->second.path);
     }
     // Lookups of processes that ended go, once they clearly outnumber the running ones.
     if (pathLookups_.size() > processRecords_.size() + 64) {

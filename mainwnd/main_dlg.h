@@ -211,9 +211,18 @@ private:
     std::wstring settingsPath_;
     SpeedUpDialogFlags dialogFlags_;
 
-    // Paths looked up for records that had none: process id -> (instance name, path found), so a
-    // process is looked up once, found or not.
-    std::unordered_map<int32_t, std::pair<std::wstring, std::wstring>> pathLookups_;
+    // Paths looked up for records that had none, by process id: a found path is looked up once per
+    // process; a lookup that found nothing again after 2 s, then twice as long each time, up to
+    // 5 minutes.
+    static constexpr int64_t kFirstPathRetrySeconds = 2;
+    static constexpr int64_t kLastPathRetrySeconds = 300;
+    struct PathLookup {
+        std::wstring name;     // the instance name the lookup was made for
+        std::wstring path;     // empty: not found
+        int64_t retryAt = 0;   // when a lookup that found nothing is made again (seconds)
+        int64_t retryWait = 0;
+    };
+    std::unordered_map<int32_t, PathLookup> pathLookups_;
     // "Hide System Programs" verdicts by path (ids 0 and 4 are always hidden).
     std::unordered_map<std::wstring, bool> hiddenByPath_;
 

@@ -29,8 +29,14 @@ HICON SendIconMessage(HWND window, UINT message, WPARAM wParam) {
     return reinterpret_cast<HICON>(result);
 }
 
+struct Collection {
+    const WindowProbe& probe;
+    std::vector<RawWindowEntry> entries;
+};
+
 BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
-    auto& entries = *reinterpret_cast<std::vector<RawWindowEntry>*>(parameter);
+    auto& collection = *reinterpret_cast<Collection*>(parameter);
+    auto& entries = collection.entries;
     try {
         DWORD processId = static_cast<DWORD>(-1);
         ::GetWindowThreadProcessId(window, &processId);
@@ -41,7 +47,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
             RawWindowEntry entry;
             entry.window = window;
             entry.title = title;
-            ReadHungAndIcon(window, PlatformWindowProbe(), entry.hung, entry.icon);
+            entry.hung = collection.probe.isHung(window);
             entry.processId = static_cast<int32_t>(processId);
             entries.push_back(std::move(entry));
         }
@@ -100,10 +106,33 @@ void ReadHungAndIcon(HWND window, const WindowProbe& probe, bool& hung, HICON& i
     icon = hung ? probe.classIcon(window) : GetWindowSmallIcon(window, probe);
 }
 
-std::vector<RawWindowEntry> CollectAppWindows() {
-    std::vector<RawWindowEntry> entries;
-    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&entries));
-    return entries;
+std::vector<RawWindowEntry> CollectAppWindows(const WindowProbe& probe) {
+    Collection collection{probe, {}};
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&collection));
+    return std::move(collection.entries);
+}
+
+void CWindowIconCache::Fill(std::vector<RawWindowEntry>& entries, const WindowProbe& probe,
+                            const std::function<uint64_t()>& clock) {
+    const uint64_t start = clock();
+    std::map<HWND, Known> kept;
+    for (RawWindowEntry& entry : entries) {
+        auto found = icons_.find(entry.window);
+        // A handle now used by another process's window is another window.
+        if (found != icons_.end() && found->second.processId != entry.processId) found = icons_.end();
+        const bool known = found != icons_.end();
+        const uint64_t now = clock();
+        const bool fresh = known && now - found->second.askedAt < kAskAgainMs;
+        if (!entry.hung && !fresh && now - start < kBudgetMs) {
+            entry.icon = GetWindowSmallIcon(entry.window, probe);
+            kept[entry.window] = Known{entry.processId, entry.icon, now};
+            continue;
+        }
+        // Hung, asked lately, or past this refresh's budget: what is known, else the class icon.
+        entry.icon = known ? found->second.icon : probe.classIcon(entry.window);
+        if (known) kept[entry.window] = found->second;
+    }
+    icons_.swap(kept);
 }
 
 bool ReadWindowUsage(std::vector<WindowUsageEntry>& entries, const wchar_t* mappingName) {
@@ -159,7 +188,8 @@ bool AnyWindowToClose(const std::vector<CWindowRecord>& records) {
 
 void CWindowCatalogue::EnumerateWindows() {
     rawEntries_.clear();
-    rawEntries_ = CollectAppWindows();
+    rawEntries_ = CollectAppWindows(probe_);
+    icons_.Fill(rawEntries_, probe_, clock_ ? clock_ : [] { return static_cast<uint64_t>(::GetTickCount64()); });
 }
 
 int CWindowCatalogue::BuildWindowList(const OwnerPathLookup& lookup, HWND mainWindow) {

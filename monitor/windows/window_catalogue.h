@@ -53,8 +53,34 @@ HICON GetClassSmallIcon(HWND window);
 // The hung flag and the icon of a listed window, in that order: a hung window is asked nothing.
 void ReadHungAndIcon(HWND window, const WindowProbe& probe, bool& hung, HICON& icon);
 
-// Every top-level window with a title that IsAppWindow accepts, in the platform's order.
-std::vector<RawWindowEntry> CollectAppWindows();
+// Every top-level window with a title that IsAppWindow accepts, in the platform's order, with its
+// hung flag; no icon is asked for (CWindowIconCache gives them).
+std::vector<RawWindowEntry> CollectAppWindows(const WindowProbe& probe = PlatformWindowProbe());
+
+// The small icons of listed windows. An icon message to another program's window may wait its
+// whole time-out (three of them per window), and the list is refreshed every second: so each
+// window is asked once and its icon kept while it stays listed (asked again after a minute), and
+// one refresh spends at most a budget on asking; windows past the budget show their last icon or
+// their class icon (which asks the window nothing) until a later refresh asks them. Hung windows
+// are asked nothing.
+class CWindowIconCache {
+public:
+    static constexpr uint64_t kAskAgainMs = 60000;
+    static constexpr uint64_t kBudgetMs = 150;
+
+    // Gives each entry (its hung flag read) its icon; forgets windows no longer listed. `clock`
+    // answers milliseconds.
+    void Fill(std::vector<RawWindowEntry>& entries, const WindowProbe& probe, const std::function<uint64_t()>& clock);
+    std::size_t Size() const noexcept { return icons_.size(); }
+
+private:
+    struct Known {
+        int32_t processId;
+        HICON icon;
+        uint64_t askedAt;
+    };
+    std::map<HWND, Known> icons_;
+};
 
 // Copies the host suite's window usage table into entries (emptied first). False when the table is
 // absent or cannot be read.
@@ -85,8 +111,13 @@ public:
     explicit CWindowCatalogue(std::wstring usageMappingName = host_suite::kWindowUsageTableMapping)
         : usageMappingName_(std::move(usageMappingName)) {}
 
-    // Replaces the raw entries with a new enumeration.
+    // Replaces the raw entries with a new enumeration, their icons from the icon cache.
     void EnumerateWindows();
+    // What the windows are asked (tests hand in stand-ins), and the clock of the icon cache
+    // (milliseconds; the system's tick count unless set).
+    void SetProbe(const WindowProbe& probe) { probe_ = probe; }
+    void SetClock(std::function<uint64_t()> clock) { clock_ = std::move(clock); }
+    const CWindowIconCache& GetIconCache() const noexcept { return icons_; }
 
     // Rebuilds the window records; the owners' paths come from the process records (a map from
     // process id to a record, a record pointer or a smart pointer). The number of raw entries, or
@@ -135,6 +166,9 @@ private:
     }
 
     std::wstring usageMappingName_;
+    WindowProbe probe_ = PlatformWindowProbe();
+    std::function<uint64_t()> clock_;
+    CWindowIconCache icons_;
     std::vector<RawWindowEntry> rawEntries_;
     std::vector<CWindowRecord> records_;
     std::vector<WindowUsageEntry> usage_;

@@ -564,4 +564,41 @@ TEST_F(HostileSkinFolder, FilesThatLoadWithHostileValuesNeitherCrashNorHangThePr
     Quit();
 }
 
+// A process row that includes one large file (a layout holding one long comment) from thousands
+// of elements, and large distinct files beside it: within the element, depth and cycle bounds, but
+// without a bound on what one load parses it kept the program's window thread parsing for minutes
+// at every row fill. The program stays responsive and quits on its event at once.
+TEST_F(HostileSkinFolder, IncludesOfLargeFilesAreParsedOnceAndBounded) {
+    MakeSkinFolder();
+    const std::string large = "<dlg><!--" + std::string(1024 * 1024, 'x') + "--></dlg>";
+    Write(L"650.xml", large);
+    std::string row = BuiltInXml(200);
+    const std::size_t end = row.rfind("</dlg>");
+    ASSERT_NE(std::string::npos, end);
+    std::string includes;
+    for (int i = 0; i < 9000; ++i) includes += "<dlgfile src=\"650\"/>";
+    row.insert(end, includes);
+    Write(L"200.xml", row);
+    // The window rows include twelve distinct large files: past the bytes one load may parse.
+    std::string windowRow = BuiltInXml(201);
+    const std::size_t windowEnd = windowRow.rfind("</dlg>");
+    ASSERT_NE(std::string::npos, windowEnd);
+    for (int i = 660; i < 672; ++i) {
+        Write(std::to_wstring(i) + L".xml", large);
+        windowRow.insert(windowEnd, "<dlgfile src=\"" + std::to_string(i) + "\"/>");
+    }
+    Write(L"201.xml", windowRow);
+
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return ArrowAt(570); })) << "the list is drawn";
+    EXPECT_TRUE(LogNames({L"Layout refused: included files of more than"}));
+    for (int i = 0; i < 3; ++i) {
+        PumpMessagesFor(1000);  // refreshes fill the rows again
+        EXPECT_TRUE(Responds());
+    }
+    // The quit event is answered within seconds, not after minutes of parsing.
+    EXPECT_EQ(0u, end_to_end::SetQuitEvent());
+    EXPECT_EQ(0u, WaitPumping(program_, 15000)) << "the program ended on its event within 15 s";
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // processes that end under the user's hand, and notifications for rows that do not exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/temp_folder.h"
 #include "main_dlg_test_support.h"
 #include "mainwnd/process_row_facts.h"
@@ -284,6 +286,59 @@ TEST_F(ProcessRows, RowActionsWithAndWithoutWow64) {
         dialog.reset();
         Pump(20);
     }
+}
+
+// A path lookup that found nothing (WMI answered late, the process was still starting) is made
+// again later, less often each time; a found path is kept. Before, the row stayed without path,
+// icon and description for the life of the process.
+TEST_F(ProcessRows, PathLookupsThatFoundNothingAreMadeAgainLater) {
+    system->processes.push_back({1021, L"foxtrot.exe", 100000, 5u << 20, 0, 2, L""});
+    Open();
+    const auto asks = [&] {
+        return std::count_if(pathCacheAsked.begin(), pathCacheAsked.end(),
+                             [](const std::pair<uint32_t, bool>& ask) { return ask.first == 1021; });
+    };
+    const auto shownPath = [&] {
+        const int row = ShownIndexOf(1021);
+        return row < 0 ? std::wstring(L"(no row)") : Processes().ShownRows()[static_cast<size_t>(row)].GetPath();
+    };
+    ASSERT_EQ(1, asks());
+    EXPECT_EQ(L"", shownPath());
+
+    // Not asked again at once, nor before its back-off has passed.
+    dialog->RunProcessListRefresh();
+    now += 1;
+    dialog->RunProcessListRefresh();
+    EXPECT_EQ(1, asks());
+
+    // The path is known now: the next lookup finds it.
+    const std::wstring foxtrot = folder.File(L"foxtrot.exe");
+    TempFolder::WriteBytes(foxtrot, "MZ");
+    pathCache[1021] = foxtrot;
+    now += 1;
+    dialog->RunProcessListRefresh();
+    EXPECT_EQ(2, asks());
+    EXPECT_EQ(foxtrot, shownPath());
+
+    // Found paths are not looked up again.
+    now += 10000;
+    dialog->RunProcessListRefresh();
+    EXPECT_EQ(2, asks());
+    EXPECT_EQ(foxtrot, shownPath());
+
+    // A process that never answers is asked ever less often: 2, 4, 8, … seconds apart.
+    system->processes.push_back({1025, L"golf.exe", 100000, 5u << 20, 0, 2, L""});
+    std::vector<int64_t> askedAt;
+    const int64_t start = now;
+    for (int second = 0; second <= 40; ++second) {
+        const size_t before = pathCacheAsked.size();
+        dialog->RunProcessListRefresh();
+        for (size_t i = before; i < pathCacheAsked.size(); ++i) {
+            if (pathCacheAsked[i].first == 1025) askedAt.push_back(now - start);
+        }
+        now += 1;
+    }
+    EXPECT_EQ((std::vector<int64_t>{0, 2, 6, 14, 30}), askedAt);
 }
 
 TEST_F(ProcessRows, CloseOnAProcessThatHasEndedAsksNothingAndDropsTheRow) {

@@ -1,6 +1,7 @@
 // The dialog's absolute layout and the file dialog's loading from another XML resource.
 #include "uxframework/containers/dialog.h"
 
+#include <memory>
 #include <vector>
 
 #include "uxframework/elements/position.h"
@@ -64,11 +65,29 @@ bool CUxDialogFile::Load(const TiXmlElement& element) {
         ~FileGuard() { load.LeaveFile(); }
     } fileGuard{load};
 
-    std::vector<char> data;
-    if (!UxResLoader::LoadData(sourceId_, L"xml", data)) return !load.Refused();
-    TiXmlDocument document;
-    if (!ParseXml(document, std::string_view(data.data(), data.size() - 1)) || !document.RootElement()) return false;
-    LoadChildren(document.RootElement());
+    // Read and parsed once per load, however many elements include the file.
+    const UxLayoutLoad::IncludedFile* file = load.FindIncludedFile(sourceId_);
+    if (!file) {
+        UxLayoutLoad::IncludedFile read;
+        std::vector<char> data;
+        read.found = UxResLoader::LoadData(sourceId_, L"xml", data);
+        if (load.Refused()) return false;
+        if (read.found) {
+            if (!load.AddIncludedBytes(data.size())) {
+                if (scope.IsOutermost()) DestroyChildren();
+                return false;
+            }
+            auto document = std::make_shared<TiXmlDocument>();
+            if (ParseXml(*document, std::string_view(data.data(), data.size() - 1)) && document->RootElement()) {
+                read.document = std::move(document);
+            }
+        }
+        load.KeepIncludedFile(sourceId_, std::move(read));
+        file = load.FindIncludedFile(sourceId_);
+    }
+    if (!file->found) return true;
+    if (!file->document) return false;
+    LoadChildren(file->document->RootElement());
     if (load.Refused()) {
         if (scope.IsOutermost()) DestroyChildren();
         return false;

@@ -30,6 +30,23 @@ bool UxLayoutLoad::AddMarkerText(std::size_t characters) {
     return true;
 }
 
+const UxLayoutLoad::IncludedFile* UxLayoutLoad::FindIncludedFile(unsigned id) const {
+    const auto found = includedFiles_.find(id);
+    return found == includedFiles_.end() ? nullptr : &found->second;
+}
+
+void UxLayoutLoad::KeepIncludedFile(unsigned id, IncludedFile file) { includedFiles_[id] = std::move(file); }
+
+bool UxLayoutLoad::AddIncludedBytes(std::size_t bytes) {
+    if (refused_) return false;
+    if (bytes > maxIncludedBytes_ - includedBytes_) {
+        Refuse(L"included files of more than " + std::to_wstring(maxIncludedBytes_) + L" bytes");
+        return false;
+    }
+    includedBytes_ += bytes;
+    return true;
+}
+
 bool UxLayoutLoad::EnterLevel() {
     if (refused_) return false;
     if (depth_ + 1 > kMaxDepth) {

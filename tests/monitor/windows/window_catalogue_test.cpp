@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "helpers/host_table_writer.h"
 #include "monitor/paths/host_table_apply.h"
@@ -464,6 +465,80 @@ TEST(WindowCatalogue, IconMessagesGoOnlyToWindowsThatAreNotHung) {
         EXPECT_EQ(c.icon, GetWindowSmallIcon(FakeWindow(0x1234), RecordingProbe::Probe()));
         EXPECT_EQ(c.sent, RecordingProbe::sent);
     }
+}
+
+// Windows that answer icon messages slowly (each answer takes 100 ms, not hung): each refresh of
+// the list spends at most the budget on asking, every window is asked once and its icon kept, and
+// asked again only after a minute, or when its handle names another process's window.
+struct SlowProbe {
+    static inline uint64_t now = 0;
+    static inline std::vector<HWND> asked;
+    static inline std::set<HWND> hungWindows;
+    static WindowProbe Probe() {
+        return {[](HWND window) { return hungWindows.count(window) != 0; },
+                [](HWND window, UINT message, WPARAM) {
+                    now += 100;
+                    if (message == WM_GETICON) asked.push_back(window);
+                    return FakeIcon(0x1000 + reinterpret_cast<uintptr_t>(window));
+                },
+                [](HWND) { return FakeIcon(0x77); }};
+    }
+};
+
+TEST(WindowIconCache, SlowWindowsAreAskedOnceWithinABudgetPerRefresh) {
+    SlowProbe::now = 5000;
+    SlowProbe::asked.clear();
+    SlowProbe::hungWindows = {FakeWindow(0x208)};
+    std::vector<RawWindowEntry> listed;
+    for (uintptr_t i = 0; i < 10; ++i) {
+        RawWindowEntry entry;
+        entry.window = FakeWindow(0x200 + i);
+        entry.processId = static_cast<int32_t>(100 + i);
+        entry.hung = SlowProbe::hungWindows.count(entry.window) != 0;
+        listed.push_back(entry);
+    }
+    CWindowIconCache cache;
+    const auto clock = [] { return SlowProbe::now; };
+    const auto refresh = [&] {
+        std::vector<RawWindowEntry> entries = listed;
+        const size_t askedBefore = SlowProbe::asked.size();
+        const uint64_t start = SlowProbe::now;
+        cache.Fill(entries, SlowProbe::Probe(), clock);
+        EXPECT_LE(SlowProbe::now - start, CWindowIconCache::kBudgetMs + 100) << "one refresh waited too long";
+        SlowProbe::now += 1000;  // the next refresh, a second later
+        return std::make_pair(entries, SlowProbe::asked.size() - askedBefore);
+    };
+
+    // Two windows asked per refresh; the others show their class icon meanwhile.
+    auto [first, askedFirst] = refresh();
+    EXPECT_EQ(2u, askedFirst);
+    EXPECT_EQ(FakeIcon(0x1200), first[0].icon);
+    EXPECT_EQ(FakeIcon(0x1201), first[1].icon);
+    EXPECT_EQ(FakeIcon(0x77), first[2].icon);
+    // Until every window that is not hung was asked once; then nobody is asked.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(2u, refresh().second) << i;
+    EXPECT_EQ(1u, refresh().second) << "the last one (the hung window costs nothing)";
+    auto [settled, askedSettled] = refresh();
+    EXPECT_EQ(0u, askedSettled);
+    for (const RawWindowEntry& entry : settled) {
+        const HICON expected = entry.hung ? FakeIcon(0x77) : FakeIcon(0x1000 + reinterpret_cast<uintptr_t>(entry.window));
+        EXPECT_EQ(expected, entry.icon) << entry.window;
+    }
+    EXPECT_EQ(std::count(SlowProbe::asked.begin(), SlowProbe::asked.end(), FakeWindow(0x208)), 0)
+        << "a hung window is asked nothing";
+    EXPECT_EQ(9u, cache.Size());
+
+    // A handle now naming another process's window is asked again; a window gone is forgotten.
+    listed[3].processId = 999;
+    listed.pop_back();
+    auto [changed, askedChanged] = refresh();
+    EXPECT_EQ(1u, askedChanged);
+    EXPECT_EQ(FakeWindow(0x203), SlowProbe::asked.back());
+    EXPECT_EQ(8u, cache.Size());
+
+    // A minute later every window is asked again, two per refresh.
+    SlowProbe::now += CWindowIconCache::kAskAgainMs;
+    EXPECT_EQ(2u, refresh().second);
 }
 
 TEST_F(WindowCatalogueBuild, HungWindowIsFrozen) {

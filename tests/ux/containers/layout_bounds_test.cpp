@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
 #include "common/temp_folder.h"
 #include "uxframework/containers/dialog.h"
 #include "uxframework/containers/layout_tags.h"
@@ -76,6 +77,47 @@ TEST_F(LayoutBounds, IncludedFilesThatFanOutAreRefusedAsAWhole) {
     CUxDialogFile small;
     EXPECT_TRUE(LoadXml(small, "<dlgfile src=\"920\"/>"));
     EXPECT_EQ(small.GetChildCount(), 1u);
+}
+
+// A file included many times is read and parsed once per load; the bytes of the distinct files
+// parsed are bounded, so a folder of large files fanned out is refused instead of parsing for
+// minutes.
+TEST_F(LayoutBounds, IncludedFilesAreParsedOncePerLoadWithinAByteBudget) {
+    // One file of 256 KB (a long comment), included by 4,000 siblings.
+    const std::string large = "<dlg><!--" + std::string(256 * 1024, 'x') + "--><text>in</text></dlg>";
+    File(710, large);
+    std::string siblings;
+    for (int i = 0; i < 4000; ++i) siblings += "<dlgfile src=\"710\"/>";
+    File(711, "<dlg>" + siblings + "</dlg>");
+    {
+        UxLayoutLoadScope scope;
+        CUxDialogFile fanned;
+        EXPECT_TRUE(LoadXml(fanned, "<dlgfile src=\"711\"/>"));
+        EXPECT_FALSE(scope.Load().Refused()) << base::WideToUtf8(scope.Load().Reason());
+        EXPECT_EQ(large.size() + siblings.size() + 11 + 2, scope.Load().IncludedBytes())
+            << "each file counted once (with its terminating zero)";
+        ASSERT_EQ(fanned.GetChildCount(), 1u);
+        EXPECT_EQ(static_cast<CUxPanel*>(fanned.GetChild(0))->GetChildCount(), 4000u);
+    }
+
+    // Distinct large files past the budget: refused as a whole, with the reason.
+    const size_t each = UxLayoutLoad::kMaxIncludedBytes / 4;
+    const std::string big = "<dlg><!--" + std::string(each, 'y') + "--></dlg>";
+    std::string distinct;
+    for (unsigned id = 720; id < 726; ++id) {
+        File(id, big);
+        distinct += "<dlgfile src=\"" + std::to_string(id) + "\"/>";
+    }
+    File(719, "<dlg>" + distinct + "</dlg>");
+    CUxDialogFile tooMuch;
+    EXPECT_FALSE(LoadXml(tooMuch, "<dlgfile src=\"719\"/>"));
+    EXPECT_EQ(tooMuch.GetChildCount(), 0u) << "nothing of the layout is kept";
+    EXPECT_TRUE(diagnostics_.Has(L"included files of more than"));
+
+    // A missing file included many times leaves each including element empty, as before.
+    CUxDialog missing;
+    EXPECT_TRUE(LoadXml(missing, "<dlg><dlgfile src=\"799\"/><dlgfile src=\"799\"/></dlg>"));
+    EXPECT_EQ(missing.GetChildCount(), 2u);
 }
 
 TEST_F(LayoutBounds, TreesNestedTooDeeplyAreRefused) {
