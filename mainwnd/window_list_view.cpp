@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <string>
+#include <unordered_set>
 
 #include "base/strings.h"
 #include "mainwnd/main_dlg.h"
@@ -76,6 +77,15 @@ bool ZWindowListView::Create(HWND parent) {
 
 void ZWindowListView::Refresh(const PerfRecordRefMap& processRecords, HWND mainWindow) {
     catalogue_.BuildWindowList(processRecords, mainWindow);
+    // Owner texts go with the last window of their program; texts without a friendly name are
+    // made again now and then.
+    std::unordered_set<std::wstring> owners;
+    for (const CWindowRecord& record : catalogue_.GetWindowRecords()) owners.insert(record.ownerPath);
+    const bool retry = ++refreshes_ % kOwnerTextRetryRefreshes == 0;
+    for (auto it = ownerTexts_.begin(); it != ownerTexts_.end();) {
+        const bool drop = owners.count(it->first) == 0 || (retry && !it->second.friendly);
+        it = drop ? ownerTexts_.erase(it) : std::next(it);
+    }
 }
 
 void ZWindowListView::UpdateWindowList() {
@@ -108,15 +118,17 @@ bool ZWindowListView::OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& resu
 
 const std::wstring& ZWindowListView::OwnerText(const std::wstring& ownerPath) {
     const auto found = ownerTexts_.find(ownerPath);
-    if (found != ownerTexts_.end()) return found->second;
-    std::wstring text = ::PathFindFileNameW(ownerPath.c_str());
+    if (found != ownerTexts_.end()) return found->second.text;
+    OwnerTextEntry entry;
+    entry.text = ::PathFindFileNameW(ownerPath.c_str());
     if (!ownerPath.empty()) {
         FileInfoRecord info;
         if (owner_.Context().GetFileInfo(ownerPath, info) == 0 && !info.friendlyName.empty()) {
-            text = info.friendlyName + L"\uFF08" + text + L"\uFF09";
+            entry.text = info.friendlyName + L"\uFF08" + entry.text + L"\uFF09";
+            entry.friendly = true;
         }
     }
-    return ownerTexts_.emplace(ownerPath, std::move(text)).first->second;
+    return ownerTexts_.emplace(ownerPath, std::move(entry)).first->second.text;
 }
 
 LRESULT ZWindowListView::FillRow(UxNmListRow& record) {

@@ -87,8 +87,12 @@ public:
     const CWindowRecord& GetCurrentWindow() const noexcept { return currentWindow_; }
     HMENU GetMenu() const noexcept { return popup_; }
     // The owner column's text: "friendly name（file name）" when the provider knows the file, else
-    // the file name. Asked once per path.
+    // the file name. Kept per path while a listed window's program has that path; a path without a
+    // friendly name is asked again every kOwnerTextRetryRefreshes refreshes (the provider may know it
+    // later).
     const std::wstring& OwnerText(const std::wstring& ownerPath);
+    size_t OwnerTextCount() const noexcept { return ownerTexts_.size(); }
+    static constexpr int kOwnerTextRetryRefreshes = 30;
 
 private:
     LRESULT FillRow(UxNmListRow& record);
@@ -105,5 +109,10 @@ private:
     base::UniqueMenu menu_;
     HMENU popup_ = nullptr;
     CWindowRecord currentWindow_;
-    std::unordered_map<std::wstring, std::wstring> ownerTexts_;
+    struct OwnerTextEntry {
+        std::wstring text;
+        bool friendly = false;
+    };
+    std::unordered_map<std::wstring, OwnerTextEntry> ownerTexts_;
+    int refreshes_ = 0;
 };

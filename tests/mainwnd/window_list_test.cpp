@@ -3,6 +3,8 @@
 // window menu on its stored copy, a program that has ended, and the page without windows.
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "common/process_runner.h"
 #include "main_dlg_test_support.h"
 #include "uxframework/controls/controls.h"
@@ -133,6 +135,26 @@ TEST_F(WindowRows, RowShowsTheWindowAndItsProgramWithTheFriendlyName) {
     EXPECT_EQ(probe.Window(), Windows().GetCurrentWindow().window);
     EXPECT_TRUE(menus.empty());
     EXPECT_TRUE(prompt.questions.empty());
+}
+
+// The owner texts go with their programs' last windows: a machine where many programs come and go
+// does not grow the cache without end.
+TEST_F(WindowRows, OwnerTextsGoWithTheirPrograms) {
+    ProbeWindow probe(L"closes", UniqueName(L"window"));
+    ASSERT_TRUE(probe.WaitReady());
+    Open();
+    ASSERT_GE(WaitForRow(probe.Window()), 0);
+    // Texts of programs that have no listed window (any more).
+    for (int i = 0; i < 200; ++i) Windows().OwnerText(L"C:\\Gone\\program" + std::to_wstring(i) + L".exe");
+    EXPECT_GE(Windows().OwnerTextCount(), 200u);
+    dialog->RefreshOpenedWindows();
+    std::unordered_set<std::wstring> owners;
+    for (const CWindowRecord& record : dialog->OpenedWindows()) owners.insert(record.ownerPath);
+    EXPECT_LE(Windows().OwnerTextCount(), owners.size());
+    const int row = RowOf(probe.Window());
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(L"CLOSE_PROBE_WINDOW.EXE\uFF08close_probe_window.exe\uFF09",
+              Filled(row, ZWindowListView::kOwnerName)->GetInnerText());
 }
 
 TEST_F(WindowRows, WindowThatClosesWithinASecondLeavesWithoutAMessage) {

@@ -552,7 +552,9 @@ int RunBenchmarks(const Options& options) {
         L"regions (VirtualQueryEx) stands in, for the program and its baseline alike.");
     for (const std::wstring& note : options.notes) report.Note(note);
     report.Print(options.out);
-    return 0;
+    const std::vector<std::wstring> missing = report.NotMeasured();
+    for (const std::wstring& figure : missing) Progress(L"not measured: " + figure);
+    return missing.empty() ? 0 : 1;
 }
 
 // The committed private memory of a process by allocation (largest first).

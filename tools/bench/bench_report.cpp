@@ -92,4 +92,17 @@ void Progress(const std::wstring& text) { Write(STD_ERROR_HANDLE, L"[bench] " + 
 
 void PrintOut(const std::wstring& text) { Write(STD_OUTPUT_HANDLE, text); }
 
+std::vector<std::wstring> Report::NotMeasured() const {
+    std::vector<std::wstring> figures;
+    for (const Row& row : rows_) {
+        for (const std::wstring* text : {&row.verdict, &row.measured, &row.ratio}) {
+            if (text->find(L"not measured") != std::wstring::npos) {
+                figures.push_back(row.figure);
+                break;
+            }
+        }
+    }
+    return figures;
+}
+
 }  // namespace bench

@@ -34,6 +34,9 @@ public:
     void Note(const std::wstring& text) { notes_.push_back(text); }
     // The table and its notes as UTF-8, into the file (replaced) or, with no path, on standard output.
     bool Print(const std::wstring& path = std::wstring()) const;
+    // The figures of rows that could not be measured (their verdict or figure says "not measured"):
+    // a run with any of them has failed, whatever else it measured.
+    std::vector<std::wstring> NotMeasured() const;
 
 private:
     std::vector<Row> rows_;
