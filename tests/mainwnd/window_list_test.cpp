@@ -153,6 +153,7 @@ TEST_F(WindowRows, OwnerTextsGoWithTheirPrograms) {
     EXPECT_LE(Windows().OwnerTextCount(), owners.size());
     const int row = RowOf(probe.Window());
     ASSERT_GE(row, 0);
+    ShowWindowsTab();
     EXPECT_EQ(L"CLOSE_PROBE_WINDOW.EXE\uFF08close_probe_window.exe\uFF09",
               Filled(row, ZWindowListView::kOwnerName)->GetInnerText());
 }
