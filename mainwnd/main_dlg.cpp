@@ -18,6 +18,7 @@
 #include "monitor/host_suite/app_context.h"
 #include "monitor/host_suite/contacts.h"
 #include "monitor/host_suite/float_window_probe.h"
+#include "monitor/host_suite/quit_event.h"
 #include "monitor/paths/host_table_apply.h"
 #include "monitor/paths/process_path.h"
 #include "monitor/processes/process_actions.h"
@@ -192,7 +193,7 @@ bool ZMainDlg::OnInitDialog() {
 
     const std::wstring quitName =
         services_.quitEventName.empty() ? std::wstring(host_suite::kQuitEvent) : services_.quitEventName;
-    quitEvent_.Reset(::CreateEventW(nullptr, FALSE, FALSE, quitName.c_str()));
+    quitEvent_ = CreateHostQuitEvent(quitName, Log());
 
     if (services_.ensureHostTray) ZFlowTray().EnsureHostTrayRunning();
 
