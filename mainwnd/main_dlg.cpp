@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <unordered_set>
@@ -581,7 +582,7 @@ void ZMainDlg::BringToFront(WPARAM request) {
     if (request == kForwardSpeedUp && speedUpRunning_) return;
     if (InModalRun()) {
         // Carried out once the open menu, message box or dialog has closed.
-        pendingRequests_.push_back(request);
+        DeferRequest(request);
         return;
     }
     if (::IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
@@ -606,6 +607,16 @@ void ZMainDlg::BringToFront(WPARAM request) {
     } else if (request == kForwardSpeedUp) {
         RequestSpeedUp();
     }
+}
+
+void ZMainDlg::DeferRequest(WPARAM request) {
+    // Anybody may post these while a dialog is open: the last request of each kind is all that is
+    // kept (their order too), so the queue never holds more than one per kind. Any other wParam
+    // only brings the window to the front, as a plain request does.
+    if (request != kForwardSortByCpu && request != kForwardSortByMemory && request != kForwardSpeedUp) request = 0;
+    pendingRequests_.erase(std::remove(pendingRequests_.begin(), pendingRequests_.end(), request),
+                           pendingRequests_.end());
+    pendingRequests_.push_back(request);
 }
 
 ZMainDlg::ModalScope::ModalScope(ZMainDlg& owner, bool menu) : owner_(owner), menu_(menu) {
