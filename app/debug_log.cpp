@@ -9,6 +9,7 @@
 
 #include "base/handle.h"
 #include "base/module_path.h"
+#include "base/plain_file.h"
 
 namespace {
 
@@ -58,18 +59,24 @@ void CDebugLog::Write(const wchar_t* format, ...) {
 }
 
 void CDebugLog::WriteLine(const wchar_t* message) {
+    // The folder may be writable by others (a portable copy): the log is opened as a plain file of
+    // its own, never through a link they planted, and a new one is created only where no name is
+    // (so nothing can slip in between looking and creating).
     base::UniqueFile file;
-    if (::PathFileExistsW(logPath_.c_str())) {
-        file.Reset(::CreateFileW(logPath_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return;
-    } else {
-        file.Reset(::CreateFileW(logPath_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return;
-        static const unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
-        if (!WriteAll(file.Get(), kByteOrderMark, sizeof(kByteOrderMark))) return;
+    for (int attempt = 0; attempt < 2 && !file; ++attempt) {
+        file = base::OpenPlainFile(logPath_, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+        if (file) break;
+        if (::GetLastError() != ERROR_FILE_NOT_FOUND) return;
+        file = base::OpenPlainFile(logPath_, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+        if (file) {
+            static const unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
+            if (!WriteAll(file.Get(), kByteOrderMark, sizeof(kByteOrderMark))) return;
+        } else if (::GetLastError() != ERROR_FILE_EXISTS) {
+            return;
+        }
+        // Otherwise another writer made it meanwhile: the next round opens it.
     }
+    if (!file) return;
     ::SetFilePointer(file.Get(), 0, nullptr, FILE_END);
 
     wchar_t stamp[kTimeChars] = {};

@@ -1,4 +1,5 @@
-// CIniFile: a thin accessor over the private-profile functions for "vellum.ini" beside the executable.
+// CIniFile: a thin accessor for "vellum.ini" beside the executable: reads through the private-profile
+// functions, writes through a checked handle in the profile writer's format.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ public:
     // -1 without touching buffer when the file did not exist when this accessor was made; else 0
     // when at least one character was copied, -1 when none was.
     int ReadString(const wchar_t* section, const wchar_t* key, wchar_t* buffer, unsigned size) const;
-    // 0 on success, -1 on failure.
+    // Sets the key as WritePrivateProfileStringW would; 0 on success, -1 on failure. A file that is a
+    // link (reparse point) or has more than one name (hard link) is refused and stays untouched.
     int WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* text) const;
 
     // The statistics rule: a zero-filled 50-character buffer, then a signed 64-bit decimal

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "base/handle.h"
 #include "base/handle32.h"
@@ -43,6 +44,12 @@ struct ForwardedMessage {
 // The forwarding table: the later start's command-line text compared as a whole.
 ForwardedMessage ChooseForwardedMessage(const wchar_t* commandLine, uint32_t forwardingMode);
 
+// The full path of a process's executable image (QueryFullProcessImageNameW); empty when unknown.
+std::wstring ProcessImagePath(HANDLE process);
+// True when `window` belongs to a process whose image is `imagePath` (compared without regard to
+// case): only such a window is taken for the running copy of this program.
+bool IsWindowOfProgram(HWND window, const std::wstring& imagePath);
+
 inline HWND WindowFromRecordField(uint32_t value) noexcept { return base::HandleFromLow32<HWND>(value); }
 inline uint32_t RecordFieldFromWindow(HWND window) noexcept { return base::Low32OfHandle(window); }
 
@@ -51,11 +58,20 @@ public:
     static CSingleInstanceGuard& GetInstance();
 
     CSingleInstanceGuard() = default;
+    ~CSingleInstanceGuard();
     CSingleInstanceGuard(const CSingleInstanceGuard&) = delete;
     CSingleInstanceGuard& operator=(const CSingleInstanceGuard&) = delete;
 
     // True when this copy is the first and goes on running; false when another copy runs (the
     // request has then been forwarded to it).
+    //
+    // Ordinary programs of the session must not be able to pass for the running copy: the mutex and
+    // the mapping live in a private namespace whose boundary names the Administrators group where
+    // the platform has one, else under their bare names with a descriptor that admits only SYSTEM
+    // and administrators. An existing object owned by anybody else is not ours: the start then runs
+    // unguarded as a first copy. A record that names a window of any other program (another
+    // executable image) is ignored likewise; nothing is posted to it, it is neither restored nor
+    // given the foreground, and this start goes on as the first copy.
     bool Check(const wchar_t* commandLine, const wchar_t* mutexName, const wchar_t* mappingName);
     // Writes the record with the main window and zeros elsewhere; true when written.
     bool PublishMainWindow(HWND window);
@@ -63,11 +79,20 @@ public:
     void Release();
 
     bool IsFirst() const noexcept { return first_; }
+    // Whether the objects live in the private namespace (false where the platform has none).
+    bool InPrivateNamespace() const noexcept { return namespace_ != nullptr; }
 
 private:
-    void Forward(const wchar_t* commandLine);
+    // Opens or creates the private namespace; false (and no namespace) where that is not possible.
+    bool OpenNamespace();
+    void CloseNamespace();
+    std::wstring ObjectName(const wchar_t* name) const;
+    // Reads the record and forwards the request to the running copy; false when the record names no
+    // window of this program (this start then goes on as the first copy).
+    bool Forward(const wchar_t* commandLine);
 
     base::UniqueHandle mapping_;
     bool first_ = true;
     base::UniqueHandle mutex_;
+    HANDLE namespace_ = nullptr;  // closed with ClosePrivateNamespace
 };

@@ -2,14 +2,26 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "base/handle.h"
+#include "base/object_security.h"
 
 ZFlowTray::ZFlowTray() : ZFlowTray(host_suite::kTrayWindowClass, DefaultTrayProgram()) {}
 
-ZFlowTray::ZFlowTray(std::wstring windowClass, std::wstring trayProgram)
-    : windowClass_(std::move(windowClass)), trayProgram_(std::move(trayProgram)) {}
+ZFlowTray::ZFlowTray(std::wstring windowClass, std::wstring trayProgram, StartCheck mayStart)
+    : windowClass_(std::move(windowClass)),
+      trayProgram_(std::move(trayProgram)),
+      mayStart_(mayStart ? std::move(mayStart) : StartCheck(&ZFlowTray::IsProtectedProgram)) {}
+
+bool ZFlowTray::IsProtectedProgram(const std::wstring& program) {
+    const size_t slash = program.find_last_of(L'\\');
+    if (slash == std::wstring::npos || slash == 0) return false;
+    // A drive's root keeps its backslash ("C:" alone names the current folder of drive C).
+    const std::wstring folder = program.substr(0, slash > 0 && program[slash - 1] == L':' ? slash + 1 : slash);
+    return !base::OrdinaryUsersMayWritePath(folder) && !base::OrdinaryUsersMayWritePath(program);
+}
 
 std::wstring ZFlowTray::DefaultTrayProgram() {
     wchar_t buffer[MAX_PATH + 1] = {};
@@ -25,6 +37,9 @@ std::wstring ZFlowTray::DefaultTrayProgram() {
 ZFlowTray::Result ZFlowTray::EnsureHostTrayRunning() {
     if (::FindWindowW(windowClass_.c_str(), nullptr) != nullptr) return Result::AlreadyRunning;
     if (trayProgram_.empty()) return Result::StartFailed;
+    // This program runs elevated: what it starts from a folder others can write to would run
+    // their program with its rights.
+    if (!mayStart_(trayProgram_)) return Result::Refused;
     // No arguments: the command line holds only the quoted program name, as programs expect in argv[0].
     std::wstring commandText = L"\"" + trayProgram_ + L"\"";
     std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());

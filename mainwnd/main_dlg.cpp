@@ -19,6 +19,7 @@
 #include "monitor/host_suite/app_context.h"
 #include "monitor/host_suite/contacts.h"
 #include "monitor/host_suite/float_window_probe.h"
+#include "monitor/host_suite/quit_event.h"
 #include "monitor/paths/host_table_apply.h"
 #include "monitor/paths/process_path.h"
 #include "monitor/processes/process_actions.h"
@@ -201,7 +202,7 @@ bool ZMainDlg::OnInitDialog() {
 
     const std::wstring quitName =
         services_.quitEventName.empty() ? std::wstring(host_suite::kQuitEvent) : services_.quitEventName;
-    quitEvent_.Reset(::CreateEventW(nullptr, FALSE, FALSE, quitName.c_str()));
+    quitEvent_ = CreateHostQuitEvent(quitName, Log());
 
     if (services_.ensureHostTray) ZFlowTray().EnsureHostTrayRunning();
 
@@ -606,7 +607,7 @@ void ZMainDlg::BringToFront(WPARAM request) {
     if (request == kForwardSpeedUp && speedUpRunning_) return;
     if (InModalRun()) {
         // Carried out once the open menu, message box or dialog has closed.
-        pendingRequests_.push_back(request);
+        DeferRequest(request);
         return;
     }
     if (::IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
@@ -631,6 +632,16 @@ void ZMainDlg::BringToFront(WPARAM request) {
     } else if (request == kForwardSpeedUp) {
         RequestSpeedUp();
     }
+}
+
+void ZMainDlg::DeferRequest(WPARAM request) {
+    // Anybody may post these while a dialog is open: the last request of each kind is all that is
+    // kept (their order too), so the queue never holds more than one per kind. Any other wParam
+    // only brings the window to the front, as a plain request does.
+    if (request != kForwardSortByCpu && request != kForwardSortByMemory && request != kForwardSpeedUp) request = 0;
+    pendingRequests_.erase(std::remove(pendingRequests_.begin(), pendingRequests_.end(), request),
+                           pendingRequests_.end());
+    pendingRequests_.push_back(request);
 }
 
 ZMainDlg::ModalScope::ModalScope(ZMainDlg& owner, bool menu) : owner_(owner), menu_(menu) {

@@ -170,6 +170,8 @@ public:
     int GetShownTab() const noexcept { return shownTab_; }
     bool IsStartSpeedUpPending() const noexcept { return startSpeedUp_; }
     HANDLE GetQuitEvent() const noexcept { return quitEvent_.Get(); }
+    // Second-start requests held while a modal run is open, oldest first (at most one per kind).
+    const std::vector<WPARAM>& PendingRequests() const noexcept { return pendingRequests_; }
     // The summary last written into the rich texts 813 and 814.
     const std::wstring& GetSummaryText() const noexcept { return lastSummary_; }
     const ZMainDlgServices& Services() const noexcept { return services_; }
@@ -182,6 +184,7 @@ private:
     bool OnElementClick(int elementId);
     void ForwardWheel(WPARAM wParam, LPARAM lParam);
     void OnQuitRequest();
+    void DeferRequest(WPARAM request);
     void LeaveModalRun();
     void SetTabLinks(int tab);
     void ApplyHideSystemPrograms();

@@ -16,8 +16,8 @@ class IUserPrompt;
 class TrimSystem;
 
 // Messages the speed-up workers send to their dialogs (each with SendMessageW).
-constexpr UINT WM_TRIM_PROGRESS = 0x8400;      // wParam: total of the report; lParam: progress-bar value
-constexpr UINT WM_TRIM_DONE = 0x8401;          // wParam: low 32 bits of the bytes freed; lParam: high 32 bits
+constexpr UINT WM_TRIM_PROGRESS = 0x8400;      // wParam: the address of the run's progress value; lParam: 0
+constexpr UINT WM_TRIM_DONE = 0x8401;          // wParam: the address of the run's bytes freed; lParam: 0
 constexpr UINT WM_WNDOPT_ITEM_START = 0x8402;  // wParam: row index; lParam: the queued copy of the row
 constexpr UINT WM_WNDOPT_ITEM_DONE = 0x8403;   // wParam: row index; lParam: the queued copy of the row
 constexpr UINT WM_WNDOPT_DONE = 0x8404;        // wParam: pointer to the bytes freed; lParam: stopped flag

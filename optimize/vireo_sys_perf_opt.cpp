@@ -77,7 +77,7 @@ bool CVireoSysPerfOpt::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam
             result = TRUE;
             return true;
         case WM_TRIM_PROGRESS:
-            OnTrimProgress(wParam, lParam);
+            OnTrimProgress(wParam);
             result = 0;
             return true;
         case WM_TRIM_START:
@@ -88,8 +88,7 @@ bool CVireoSysPerfOpt::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam
             result = 0;
             return true;
         case WM_TRIM_DONE:
-            OnTrimDone(static_cast<uint64_t>(static_cast<uint32_t>(wParam)) |
-                       (static_cast<uint64_t>(static_cast<uint32_t>(lParam)) << 32));
+            OnTrimDone(wParam);
             result = 0;
             return true;
         case WM_DESTROY:
@@ -134,17 +133,20 @@ void CVireoSysPerfOpt::StartWorker() {
     }
 }
 
-void CVireoSysPerfOpt::OnTrimProgress(WPARAM total, LPARAM value) {
-    if (closing_ || resultShown_) return;
-    if (static_cast<int>(total) > 0 && static_cast<int>(value) > 0) {
-        SetElementIntAttribute(sysperfopt::kProgressBar, "value", static_cast<int>(value));
-    }
+void CVireoSysPerfOpt::OnTrimProgress(WPARAM field) {
+    if (closing_ || resultShown_ || !workerStarted_) return;
+    if (field != reinterpret_cast<WPARAM>(&run_->progress)) return;  // not this dialog's worker
+    const int value = run_->progress.load();
+    if (value > 0) SetElementIntAttribute(sysperfopt::kProgressBar, "value", value);
 }
 
-void CVireoSysPerfOpt::OnTrimDone(uint64_t freed) {
+void CVireoSysPerfOpt::OnTrimDone(WPARAM field) {
     using namespace sysperfopt;
-    // One result per run, and only for a run this dialog started and still shows.
+    // One result per run, and only for a run this dialog started and still shows, from its worker
+    // once that has finished.
     if (closing_ || resultShown_ || !workerStarted_) return;
+    if (field != reinterpret_cast<WPARAM>(&run_->freed) || !run_->done.load()) return;
+    const uint64_t freed = run_->freed;
     resultShown_ = true;
     SetElementIntAttribute(kProgressBar, "value", 100);
     const int64_t now = services_.now ? services_.now() : SpeedUpServices::Default().now();
@@ -165,12 +167,12 @@ DWORD WINAPI CVireoSysPerfOpt::TrimWorker(void* parameter) {
         std::unique_ptr<std::shared_ptr<TrimRun>> holder(static_cast<std::shared_ptr<TrimRun>*>(parameter));
         TrimRun& run = **holder;
         currentTrimRun = &run;
-        const uint64_t freed = CWorkingSetTrimmer::GetInstance().Trim(true, *run.system);
+        run.freed = CWorkingSetTrimmer::GetInstance().Trim(true, *run.system);
+        run.done.store(true);
         currentTrimRun = nullptr;
         // The dialog may be gone by now: then there is no window to tell, and the result is dropped.
         if (HWND target = run.target.load()) {
-            ::SendMessageW(target, WM_TRIM_DONE, static_cast<WPARAM>(static_cast<uint32_t>(freed)),
-                           static_cast<LPARAM>(static_cast<uint32_t>(freed >> 32)));
+            ::SendMessageW(target, WM_TRIM_DONE, reinterpret_cast<WPARAM>(&run.freed), 0);
         }
     }
     speedup_detail::WorkerEnded();
@@ -185,7 +187,8 @@ void CVireoSysPerfOpt::ProgressCallback(const TrimProgress& progress, void* user
     if (!run || run != userData) return;
     const std::optional<int> value = CWorkingSetTrimmer::ProgressPercent(progress.total, progress.done);
     if (!value) return;
+    run->progress.store(*value);
     if (HWND target = run->target.load()) {
-        ::SendMessageW(target, WM_TRIM_PROGRESS, static_cast<WPARAM>(progress.total), static_cast<LPARAM>(*value));
+        ::SendMessageW(target, WM_TRIM_PROGRESS, reinterpret_cast<WPARAM>(&run->progress), 0);
     }
 }

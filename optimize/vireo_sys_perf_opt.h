@@ -63,16 +63,22 @@ public:
 
 private:
     // What the worker shares with the dialog; it outlives whichever of the two ends last.
+    // Its reports carry the address of the field they report, and the dialog reads the figure from
+    // its own run, never from the message: a report of anybody else (another worker, another
+    // program) names no field of this dialog's run, or one the worker has not filled yet.
     struct TrimRun {
         std::atomic<HWND> target{nullptr};
         std::shared_ptr<TrimSystem> system;
+        std::atomic<int> progress{0};  // the last progress-bar value; WM_TRIM_PROGRESS names it
+        uint64_t freed = 0;            // the result; WM_TRIM_DONE names it once `done` is set
+        std::atomic<bool> done{false};
     };
 
     void OnInitDialog();
     // Starts the trim on its worker (once the dialog is up).
     void StartWorker();
-    void OnTrimProgress(WPARAM total, LPARAM value);
-    void OnTrimDone(uint64_t freed);
+    void OnTrimProgress(WPARAM field);
+    void OnTrimDone(WPARAM field);
     // The dialog goes away: late reports of its worker find no window and no callback.
     void Detach();
 

@@ -6,6 +6,7 @@
 
 #include "base/handle.h"
 #include "base/module_path.h"
+#include "base/object_security.h"
 #include "base/strings.h"
 #include "common/process_runner.h"
 #include "common/temp_folder.h"
@@ -52,6 +53,10 @@ protected:
         }
     }
 
+    // Stands for an installed folder that only administrators may change (a temporary folder here
+    // is the user's own, which the real check refuses).
+    static bool InstalledFolder(const std::wstring&) { return true; }
+
     TempFolder folder_;
     std::wstring windowClass_, startedName_, trayProgram_;
     base::UniqueHandle started_;
@@ -59,7 +64,7 @@ protected:
 
 TEST_F(FlowTray, StartsTheTrayOnceAndFindsItsWindowAfterwards) {
     InstallFakeTray();
-    ZFlowTray first(windowClass_, trayProgram_);
+    ZFlowTray first(windowClass_, trayProgram_, InstalledFolder);
     ASSERT_EQ(ZFlowTray::Result::Started, first.EnsureHostTrayRunning());
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(started_.Get(), 60000)) << "the tray program did not come up";
     EXPECT_NE(nullptr, ::FindWindowW(windowClass_.c_str(), nullptr));
@@ -67,7 +72,7 @@ TEST_F(FlowTray, StartsTheTrayOnceAndFindsItsWindowAfterwards) {
         << "started without arguments";
 
     ::ResetEvent(started_.Get());
-    ZFlowTray second(windowClass_, trayProgram_);
+    ZFlowTray second(windowClass_, trayProgram_, InstalledFolder);
     EXPECT_EQ(ZFlowTray::Result::AlreadyRunning, second.EnsureHostTrayRunning());
 }
 
@@ -90,8 +95,20 @@ TEST_F(FlowTray, AnExistingTrayWindowMeansNothingIsStarted) {
 }
 
 TEST_F(FlowTray, MissingTrayProgramFailsQuietly) {
-    ZFlowTray tray(windowClass_, trayProgram_);
+    ZFlowTray tray(windowClass_, trayProgram_, InstalledFolder);
     EXPECT_EQ(ZFlowTray::Result::StartFailed, tray.EnsureHostTrayRunning());
+    EXPECT_EQ(nullptr, ::FindWindowW(windowClass_.c_str(), nullptr));
+}
+
+// A folder the user may write to (as every temporary folder is) could hold anybody's
+// "ZelvoTray.exe": the elevated program does not start it.
+TEST_F(FlowTray, TrayProgramInAFolderOrdinaryUsersMayWriteIsNotStarted) {
+    InstallFakeTray();
+    ASSERT_TRUE(base::OrdinaryUsersMayWritePath(folder_.Path())) << "the user's temporary folder";
+    ZFlowTray tray(windowClass_, trayProgram_);
+    EXPECT_EQ(ZFlowTray::Result::Refused, tray.EnsureHostTrayRunning());
+    EXPECT_FALSE(ZFlowTray::IsProtectedProgram(trayProgram_));
+    EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(started_.Get(), 0)) << "the tray program was started";
     EXPECT_EQ(nullptr, ::FindWindowW(windowClass_.c_str(), nullptr));
 }
 

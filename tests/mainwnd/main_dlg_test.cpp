@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "app/single_instance.h"
 #include "main_dlg_test_support.h"
@@ -383,6 +385,42 @@ TEST_F(MainDlg, WheelOverTheProcessListScrollsIt) {
     ::SendMessageW(dialog->GetHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
                    MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
     EXPECT_LT(ProcessList().GetScrollOffset(), 0) << "seven rows of 55 pixels overflow the list";
+}
+
+// Requests anybody may post while a menu, question or speed-up dialog of the window is open: the
+// queue keeps only the last of each kind, in the order they last came, and they run once it closes.
+TEST_F(MainDlg, RequestsDuringAModalRunKeepTheLastOfEachKind) {
+    Open(3);
+    {
+        ZMainDlg::ModalScope modal(*dialog);
+        const WPARAM kinds[] = {0, kForwardSortByCpu, kForwardSortByMemory, kForwardSpeedUp, 12345};
+        for (int i = 0; i < 1000; ++i) ::SendMessageW(dialog->GetHwnd(), kMsgActivate, kinds[i % 5], 0);
+        // Any other wParam is a plain request to come to the front.
+        EXPECT_EQ((std::vector<WPARAM>{kForwardSortByCpu, kForwardSortByMemory, kForwardSpeedUp, 0}),
+                  dialog->PendingRequests());
+        EXPECT_EQ(0, speedUps);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return speedUps == 1 && dialog->GetSortColumn() == 3; }));
+    EXPECT_TRUE(dialog->PendingRequests().empty());
+}
+
+// WM_NOTIFY of another thread or program carries a pointer that means nothing here: it is not read.
+TEST_F(MainDlg, NotificationsOfOtherThreadsAreNotRead) {
+    Open(3);
+    HWND window = dialog->GetHwnd();
+    std::atomic<bool> sent{false};
+    std::thread other([&] {
+        for (const WPARAM id :
+             {static_cast<WPARAM>(ZProcessListView::kControlId), static_cast<WPARAM>(ZWindowListView::kControlId),
+              static_cast<WPARAM>(CUxDialogView::kControlId)}) {
+            ::SendMessageW(window, WM_NOTIFY, id, 0x10);
+        }
+        sent = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return sent.load(); }));
+    other.join();
+    EXPECT_TRUE(::IsWindow(window));
+    EXPECT_EQ(0, speedUps);
 }
 
 }  // namespace

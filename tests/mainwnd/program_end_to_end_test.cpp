@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include "app/single_instance.h"
 #include "base/gdi_guards.h"
+#include "base/handle.h"
 #include "base/strings.h"
 #include "common/process_runner.h"
 #include "common/temp_folder.h"
@@ -104,6 +106,44 @@ TEST_F(Program, SecondStartsSortTheRunningCopyOrBringItToTheFront) {
     EXPECT_TRUE(WaitFor([&] { return ::IsIconic(window_) == FALSE && ::IsWindowVisible(window_); }))
         << "the running copy came back";
     EXPECT_TRUE(::IsWindow(window_)) << "and still runs";
+}
+
+// An ordinary program that took the single-instance names first, with a record naming a window of
+// its own, neither stops the program nor receives its request: with objects of default security and
+// with objects that pass for the administrators' (which Wine lets anybody make), where only the
+// window tells.
+TEST_F(Program, NamesTakenFirstByAnotherProgramNeitherStopItNorReceiveItsRequest) {
+    for (const wchar_t* sddl : {L"-", L"O:BAD:(A;;GA;;;WD)"}) {
+        SCOPED_TRACE(base::WideToUtf8(sddl));
+        const std::wstring tag = base::FormatW(L"%lu-%ls", ::GetCurrentProcessId(), sddl[0] == L'-' ? L"a" : L"b");
+        const std::wstring readyName = L"qmo-test-squat-ready-" + tag;
+        const std::wstring quitName = L"qmo-test-squat-quit-" + tag;
+        base::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        base::UniqueHandle quit(::CreateEventW(nullptr, TRUE, FALSE, quitName.c_str()));
+        ChildProcess squatter =
+            StartProgram(TestProgramFolder() + L"\\object_squatter.exe",
+                         std::wstring(L"instance ") + kInstanceMutexName + L" " + kInstanceMappingName + L" \"" + sddl +
+                             L"\" " + readyName + L" " + quitName);
+        ASSERT_TRUE(squatter.process);
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready.Get(), kBound)) << "the squatter holds the names";
+        HWND squatterWindow = ::FindWindowW(L"QmoObjectSquatter", nullptr);
+        ASSERT_NE(nullptr, squatterWindow);
+
+        program_ = StartProgram(Executable(), L"-cpu");
+        ASSERT_TRUE(program_.process);
+        ASSERT_TRUE(WaitFor([&] {
+            return (window_ = end_to_end::MainWindowOf(program_.id)) != nullptr ||
+                   ::WaitForSingleObject(program_.process.Get(), 0) == WAIT_OBJECT_0;
+        }));
+        EXPECT_NE(nullptr, window_) << "the program exited instead of running as the first copy";
+        EXPECT_TRUE(::IsIconic(squatterWindow)) << "the other program's window was not restored";
+
+        EXPECT_EQ(0u, end_to_end::SetQuitEvent());
+        EXPECT_EQ(0u, WaitForExit());
+        ::SetEvent(quit.Get());
+        EXPECT_EQ(0u, WaitPumping(squatter, kBound)) << "requests the other program received";
+        window_ = nullptr;
+    }
 }
 
 TEST_F(Program, CloseButtonEndsItWithZero) {

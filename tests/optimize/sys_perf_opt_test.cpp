@@ -4,11 +4,15 @@
 // worker is held in the middle of a trim.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/ini_file.h"
+#include "common/process_runner.h"
+#include "common/temp_folder.h"
 #include "monitor/format/quantity_format.h"
 #include "optimize/vireo_sys_perf_opt.h"
 #include "speedup_test_support.h"
@@ -16,6 +20,15 @@
 namespace {
 
 using namespace speedup_test;
+
+// Sends one message from another process, as any program of the session can; the helper's exit code.
+DWORD SendFromAnotherProgram(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const std::wstring arguments = std::to_wstring(reinterpret_cast<UINT_PTR>(window)) + L" " +
+                                   std::to_wstring(message) + L" " + std::to_wstring(wParam) + L" " +
+                                   std::to_wstring(static_cast<UINT_PTR>(lParam));
+    ChildProcess sender = StartProgram(TestProgramFolder() + L"\\send_message.exe", arguments);
+    return sender.process ? WaitPumping(sender, 60000) : 2;
+}
 using namespace sysperfopt;
 
 class SysPerfOptTest : public RealTablesTest {
@@ -255,6 +268,55 @@ TEST_F(SysPerfOptTest, ClosingWhileTrimmingDropsTheRestOfTheRun) {
         EXPECT_EQ(10, services_.trim->emptied.load());  // the trim itself went on to the end
         EXPECT_FALSE(FileExists(ini_));
     }
+}
+
+// Reports that are not its worker's - forged by another thread or program while the worker is held
+// in the middle of its trim - neither move the bar nor show or record a result; the worker's own
+// result still comes.
+TEST_F(SysPerfOptTest, ReportsOfAnyoneButItsWorkerChangeNothing) {
+    const std::string seeded = "[FreeMem]\r\nFreeSize=5\r\nFreeTime=7\r\nLastFreeSize=3\r\n";
+    SeedIni(seeded);
+    services_.trim->processCount = 10;
+    services_.trim->freedPerProcess = kMB;
+    services_.trim->holdAt = 4;
+    auto dialog = MakeDialog();
+    RunModalWith<CVireoSysPerfOpt>(*dialog, [&](CVireoSysPerfOpt& d) {
+        HWND window = d.GetHwnd();
+        ASSERT_TRUE(services_.trim->WaitUntilHeld());
+        EXPECT_TRUE(WaitUntil([&] { return ProgressValue(d, kProgressBar) == 30; }));
+        // The figures of the old message form (low and high 32 bits of the bytes freed), and
+        // pointer-sized values that name nothing of this dialog.
+        const struct {
+            UINT message;
+            WPARAM wParam;
+            LPARAM lParam;
+        } forged[] = {
+            {WM_TRIM_DONE, 0x7FFFFFFF, 0x7FFF},
+            {WM_TRIM_DONE, 0, 0},
+            {WM_TRIM_PROGRESS, 100, 95},
+            {WM_TRIM_PROGRESS, 0x10, 0},
+        };
+        std::atomic<bool> sent{false};
+        std::thread other([&] {
+            for (const auto& f : forged) ::SendMessageW(window, f.message, f.wParam, f.lParam);
+            sent = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return sent.load(); }));
+        other.join();
+        for (const auto& f : forged) {
+            EXPECT_EQ(0u, SendFromAnotherProgram(window, f.message, f.wParam, f.lParam));
+        }
+        EXPECT_FALSE(d.ResultShown());
+        EXPECT_EQ(kProgressPanel, VisiblePanel(d));
+        EXPECT_EQ(30, ProgressValue(d, kProgressBar));
+        EXPECT_EQ(seeded, TempFolder::ReadBytes(ini_));
+
+        services_.trim->Release();
+        ASSERT_TRUE(WaitUntil([&] { return d.ResultShown(); }));
+        ClickElement(d, kCloseButton);
+    });
+    EXPECT_EQ(std::to_wstring(5 + 10 * kMB), IniValue(ini_, L"FreeMem", L"FreeSize"));
+    EXPECT_EQ(std::to_wstring(10 * kMB), IniValue(ini_, L"FreeMem", L"LastFreeSize"));
 }
 
 }  // namespace

@@ -196,3 +196,27 @@ TEST(DebugLog, UnknownFolderNeverLogs) {
     ::SetCurrentDirectoryW(previous);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(current.File(L"netmon.log").c_str()));
 }
+
+// A link planted as "netmon.log" in a folder others may write to: the elevated program appends to
+// no file through it (nor truncates one).
+TEST(DebugLog, ALinkPlantedAsTheLogIsNotWrittenThrough) {
+    for (const bool hard : {true, false}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        TempFolder folder;
+        TempFolder::WriteBytes(folder.File(L"debug.log"), "");
+        const std::wstring target = folder.File(L"precious.txt");
+        const std::string precious = "somebody else's file";
+        ASSERT_TRUE(TempFolder::WriteBytes(target, precious));
+        const std::wstring log = folder.File(L"netmon.log");
+        if (hard) {
+            ASSERT_TRUE(::CreateHardLinkW(log.c_str(), target.c_str(), nullptr));
+        } else if (!::CreateSymbolicLinkW(log.c_str(), target.c_str(), 0) ||
+                   ::GetFileAttributesW(log.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            continue;  // no symbolic links here (a privilege on some systems, none at all under Wine)
+        }
+        CDebugLog writer(folder.Path());
+        ASSERT_TRUE(writer.Enabled());
+        writer.Write(L"TerminateProcess %s failed.ErrorCode:%d", L"app.exe", 5);
+        EXPECT_EQ(precious, TempFolder::ReadBytes(target));
+    }
+}

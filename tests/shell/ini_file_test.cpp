@@ -6,6 +6,7 @@
 
 #include "app/ini_file.h"
 #include "app/ini_number.h"
+#include "app/ini_text.h"
 #include "base/module_path.h"
 #include "base/strings.h"
 #include "common/temp_folder.h"
@@ -152,4 +153,107 @@ TEST(IniFile, UnknownPathReadsNothingAndWritesNothing) {
     ::SetCurrentDirectoryW(previous);
     EXPECT_EQ("[FreeMem]\r\nFreeSize=5\r\n[perfopt]\r\ncheck=0\r\n",
               TempFolder::ReadBytes(current.File(L"vellum.ini")));
+}
+
+namespace {
+
+// The three statistics writes of a completed speed-up, then the same again with other figures.
+const struct {
+    const wchar_t* key;
+    const wchar_t* value;
+} kStatisticsWrites[] = {
+    {kFreeSizeKey, L"123456789"}, {kFreeTimeKey, L"1700000000"}, {kLastFreeSizeKey, L"4096"},
+    {kFreeSizeKey, L"-5"},        {kFreeTimeKey, L"1700000360"}, {kLastFreeSizeKey, L"0"},
+};
+
+std::string Utf16Bytes(const std::wstring& text) {
+    std::string bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    return bytes;
+}
+
+}  // namespace
+
+// The program writes the file itself; what it writes is what the profile writer makes of the same
+// calls, whatever the file held before (users and other code read it).
+TEST(IniFile, WritesGiveWhatTheProfileWriterGives) {
+    const struct {
+        const char* what;
+        std::string before;  // "<none>": no file
+    } cases[] = {
+        {"no file", "<none>"},
+        {"an empty file", ""},
+        {"another section", "[perfopt]\r\ncheck=0\r\n"},
+        {"the keys already there",
+         "[FreeMem]\r\nFreeSize=1\r\nFreeTime=2\r\nLastFreeSize=3\r\n[perfopt]\r\ncheck=1\r\n"},
+        {"one key and another section after", "[FreeMem]\r\nFreeTime=2\r\n[perfopt]\r\ncheck=0\r\n"},
+        {"UTF-16 text", Utf16Bytes(L"[perfopt]\r\ncheck=0\r\n[FreeMem]\r\nFreeSize=7\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::wstring ours = folder.File(L"vellum.ini");
+        const std::wstring profile = folder.File(L"profile.ini");
+        if (c.before != "<none>") {
+            ASSERT_TRUE(TempFolder::WriteBytes(ours, c.before));
+            ASSERT_TRUE(TempFolder::WriteBytes(profile, c.before));
+        }
+        for (const auto& write : kStatisticsWrites) {
+            EXPECT_EQ(0, CIniFile(ours).WriteString(kFreeMemSection, write.key, write.value));
+            ASSERT_TRUE(::WritePrivateProfileStringW(kFreeMemSection, write.key, write.value, profile.c_str()));
+        }
+        ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, profile.c_str());  // flushed to the file
+        EXPECT_EQ(TempFolder::ReadBytes(profile), TempFolder::ReadBytes(ours));
+        EXPECT_EQ(CIniFile(ours).ReadInt64(kFreeMemSection, kFreeTimeKey), 1700000360);
+    }
+}
+
+// A link planted as "vellum.ini" in a folder others may write to: the elevated program must not
+// write through it into the file it names.
+TEST(IniFile, ALinkPlantedAsTheFileIsNotWrittenThrough) {
+    for (const bool hard : {true, false}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        TempFolder folder;
+        const std::wstring target = folder.File(L"precious.txt");
+        const std::string precious = "[FreeMem]\r\nFreeSize=1\r\nsomebody else's file\r\n";
+        ASSERT_TRUE(TempFolder::WriteBytes(target, precious));
+        const std::wstring path = folder.File(L"vellum.ini");
+        if (hard) {
+            ASSERT_TRUE(::CreateHardLinkW(path.c_str(), target.c_str(), nullptr));
+        } else if (!::CreateSymbolicLinkW(path.c_str(), target.c_str(), 0) ||
+                   ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            continue;  // no symbolic links here (a privilege on some systems, none at all under Wine)
+        }
+
+        CIniFile ini(path);
+        EXPECT_EQ(-1, ini.WriteInt64(kFreeMemSection, kFreeSizeKey, 42));
+        EXPECT_EQ(-1, ini.WriteString(kPerfOptSection, kCheckKey, L"0"));
+        EXPECT_EQ(precious, TempFolder::ReadBytes(target));
+    }
+}
+
+// How one value is set in the text, where the profile writer's own rewrite cannot be compared.
+TEST(IniText, SetsOneValueAndLeavesTheRestAsItWas) {
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"", "[FreeMem]\r\nFreeSize=9\r\n"},
+        {"; note", "; note\r\n[FreeMem]\r\nFreeSize=9\r\n"},
+        {"[freemem]\r\nfreesize = 1 \r\n", "[freemem]\r\nfreesize =9\r\n"},
+        {"  [ FreeMem ]  \nOther=1\n\n[perfopt]\ncheck=0\n",
+         "  [ FreeMem ]  \nOther=1\nFreeSize=9\r\n\n[perfopt]\ncheck=0\n"},
+        {"[FreeMem]\r\nOther=1", "[FreeMem]\r\nOther=1\r\nFreeSize=9\r\n"},
+        {"[FreeMem]", "[FreeMem]\r\nFreeSize=9\r\n"},
+        {"[FreeMem]\r\nFreeSizeX=1\r\nFreeSize=2\r\nFreeSize=3\r\n",
+         "[FreeMem]\r\nFreeSizeX=1\r\nFreeSize=9\r\nFreeSize=3\r\n"},
+        {"[perfopt]\r\nFreeSize=1\r\n", "[perfopt]\r\nFreeSize=1\r\n[FreeMem]\r\nFreeSize=9\r\n"},
+        {"[FreeMem]\r\nFreeSize=1\r\n[FreeMem]\r\nFreeSize=2\r\n",
+         "[FreeMem]\r\nFreeSize=9\r\n[FreeMem]\r\nFreeSize=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.after, ini_text::SetValue<char>(c.before, "FreeMem", "FreeSize", "9")) << c.before;
+    }
+    EXPECT_EQ(L"[FreeMem]\r\nFreeSize=9\r\n",
+              ini_text::SetValue<wchar_t>(L"[FreeMem]\r\nFreeSize=1\r\n", L"FreeMem", L"FreeSize", L"9"));
 }

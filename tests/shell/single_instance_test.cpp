@@ -97,22 +97,104 @@ TEST(SingleInstance, RecordHandleFieldsWidenLikeThePlatform) {
     }
 }
 
-// The record's forwarding fields as a real later start reads them: the first copy (this test, with
-// a stand-in main window) writes them, the probe program forwards its command line or not.
-TEST(SingleInstance, ForwardingFieldsAreReadByALaterStart) {
-    const std::wstring mutexName = UniqueName(L"fwd-mutex");
-    const std::wstring mappingName = UniqueName(L"fwd-mapping");
-    CSingleInstanceGuard guard;
-    ASSERT_TRUE(guard.Check(L"", mutexName.c_str(), mappingName.c_str()));
-    HWND window = CreateStandInWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(guard.PublishMainWindow(window));
-    base::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, mappingName.c_str()));
+namespace {
+
+// Named objects and events of one test, with the probe programs' command lines.
+struct InstanceNames {
+    std::wstring mutex = UniqueName(L"mutex");
+    std::wstring mapping = UniqueName(L"mapping");
+};
+
+std::wstring ProbeArguments(const InstanceNames& names, const std::wstring& ready, const std::wstring& quit,
+                            const wchar_t* commandLine = nullptr) {
+    std::wstring arguments = names.mutex + L" " + names.mapping + L" " + ready + L" " + quit;
+    if (commandLine) arguments += L" \"" + std::wstring(commandLine) + L"\"";
+    return arguments;
+}
+
+// The window named by the record in a mapping; null when there is none.
+HWND RecordedWindow(const std::wstring& mappingName) {
+    base::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName.c_str()));
+    if (!mapping) return nullptr;
+    base::MappedView view(::MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, sizeof(SharedInstanceRecord)));
+    if (!view) return nullptr;
+    return WindowFromRecordField(static_cast<const SharedInstanceRecord*>(view.Get())->mainWindow);
+}
+
+// Pumps until `condition` holds; false when it did not within 60 s.
+template <class Condition>
+bool PumpUntil(Condition condition) {
+    const ULONGLONG end = ::GetTickCount64() + 60000;
+    while (!condition()) {
+        if (::GetTickCount64() > end) return false;
+        PumpMessagesFor(20);
+    }
+    return true;
+}
+
+// The first copy is a probe program that plays the main window and relays what it receives to this
+// test's stand-in; later starts are probes of the same program, forwarding their command lines.
+class SingleInstanceProbes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        relay_ = CreateStandInWindow();
+        ASSERT_NE(nullptr, relay_);
+        ::SetEnvironmentVariableW(L"QMO_PROBE_RELAY", std::to_wstring(reinterpret_cast<INT_PTR>(relay_)).c_str());
+        first_ = StartProgram(Probe(), ProbeArguments(names_, readyName_, quitName_));
+        ::SetEnvironmentVariableW(L"QMO_PROBE_RELAY", nullptr);
+        ASSERT_TRUE(first_.process);
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready_.Get(), 60000));
+        firstWindow_ = RecordedWindow(names_.mapping);
+        ASSERT_NE(nullptr, firstWindow_) << "the first copy published its window";
+    }
+    void TearDown() override {
+        ::SetEvent(quit_.Get());
+        if (first_.process) {
+            EXPECT_EQ(0u, WaitPumping(first_, 60000));
+        }
+        if (relay_) ::DestroyWindow(relay_);
+    }
+
+    static std::wstring Probe() { return TestProgramFolder() + L"\\instance_probe.exe"; }
+
+    // Starts a later copy with the command line and waits for it; its exit code.
+    DWORD LaterStart(const wchar_t* commandLine) {
+        g_received.clear();
+        const std::wstring ready = UniqueName(L"later-ready");
+        const std::wstring quit = UniqueName(L"later-quit");
+        base::UniqueHandle readyEvent(::CreateEventW(nullptr, TRUE, FALSE, ready.c_str()));
+        base::UniqueHandle quitEvent(::CreateEventW(nullptr, TRUE, TRUE, quit.c_str()));
+        ChildProcess later = StartProgram(Probe(), ProbeArguments(names_, ready, quit, commandLine));
+        if (!later.process) return STILL_ACTIVE;
+        const DWORD code = WaitPumping(later, 60000);
+        // The first copy relays in order: once the marker posted after the later start's messages
+        // has come back, everything it forwarded has arrived.
+        ::PostMessageW(firstWindow_, kMsgRun2, kMarker, 0);
+        EXPECT_TRUE(PumpUntil([] { return !g_received.empty() && g_received.back().wParam == kMarker; }));
+        if (!g_received.empty() && g_received.back().wParam == kMarker) g_received.pop_back();
+        return code;
+    }
+
+    static constexpr WPARAM kMarker = 0x5EED;
+    InstanceNames names_;
+    std::wstring readyName_ = UniqueName(L"ready");
+    std::wstring quitName_ = UniqueName(L"quit");
+    base::UniqueHandle ready_{::CreateEventW(nullptr, TRUE, FALSE, readyName_.c_str())};
+    base::UniqueHandle quit_{::CreateEventW(nullptr, TRUE, FALSE, quitName_.c_str())};
+    HWND relay_ = nullptr;
+    ChildProcess first_;
+    HWND firstWindow_ = nullptr;
+};
+
+}  // namespace
+
+// The forwarding table and the record's forwarding fields as a real later start applies them.
+TEST_F(SingleInstanceProbes, ALaterStartForwardsItsRequestToTheRunningCopy) {
+    base::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, names_.mapping.c_str()));
     ASSERT_TRUE(mapping.IsValid());
     base::MappedView view(::MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedInstanceRecord)));
     ASSERT_TRUE(view.IsValid());
     auto* record = static_cast<SharedInstanceRecord*>(view.Get());
-    EXPECT_EQ(RecordFieldFromWindow(window), record->mainWindow);
 
     struct Case {
         const char* what;
@@ -121,101 +203,102 @@ TEST(SingleInstance, ForwardingFieldsAreReadByALaterStart) {
         const wchar_t* commandLine;
         bool minimised;
         std::vector<UINT> messages;
+        WPARAM wParam;
         bool restored;
     };
     const Case cases[] = {
-        {"plain start restores", 0, 0, L"", true, {kMsgActivate}, true},
-        {"mode 1 posts without restoring", 1, 0, L"", true, {kMsgActivate}, false},
-        {"mode 1 forwards switches as usual", 1, 0, L"-mem", false, {kMsgActivate}, false},
-        {"no forwarding", 0, 1, L"-cpu", false, {}, false},
-        {"no forwarding, plain start", 0, 7, L"", true, {}, false},
+        {"plain start restores", 0, 0, L"", true, {kMsgActivate}, 0, true},
+        {"mode 1 posts without restoring", 1, 0, L"", true, {kMsgActivate}, 0, false},
+        {"mode 1 forwards switches as usual", 1, 0, L"-mem", false, {kMsgActivate}, kForwardSortByMemory, false},
+        {"no forwarding", 0, 1, L"-cpu", false, {}, 0, false},
+        {"no forwarding, plain start", 0, 7, L"", true, {}, 0, false},
+        {"-Cpu", 0, 0, L"-Cpu", false, {kMsgActivate}, kForwardSortByCpu, false},
+        {"-ONEKEYSPEEDUP while minimised", 0, 0, L"-ONEKEYSPEEDUP", true, {kMsgActivate}, kForwardSpeedUp, false},
+        {"run1", 0, 0, L"run1", false, {kMsgRun1}, 0, false},
+        {"run2", 0, 0, L"run2", false, {kMsgRun2}, 0, false},
+        {"two switches", 0, 0, L"-cpu -mem", false, {}, 0, false},
+        {"a slash", 0, 0, L"/cpu", false, {}, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         record->forwardingMode = c.forwardingMode;
         record->noForwarding = c.noForwarding;
-        ::ShowWindow(window, c.minimised ? SW_MINIMIZE : SW_RESTORE);
-        PumpMessagesFor(100);
-        ASSERT_EQ(c.minimised, ::IsIconic(window) != FALSE);
-        g_received.clear();
+        ::ShowWindow(firstWindow_, c.minimised ? SW_MINIMIZE : SW_RESTORE);
+        ASSERT_TRUE(PumpUntil([&] { return c.minimised == (::IsIconic(firstWindow_) != FALSE); }));
 
-        const std::wstring readyName = UniqueName(L"fwd-ready");
-        const std::wstring quitName = UniqueName(L"fwd-quit");
-        base::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-        base::UniqueHandle quit(::CreateEventW(nullptr, TRUE, FALSE, quitName.c_str()));
-        const std::wstring probe = TestProgramFolder() + L"\\instance_probe.exe";
-        ChildProcess later = StartProgram(probe, mutexName + L" " + mappingName + L" " + readyName + L" " + quitName +
-                                                     L" \"" + c.commandLine + L"\"");
-        ASSERT_TRUE(later.process);
-        EXPECT_EQ(1u, WaitPumping(later, 60000)) << "the probe is a later copy";
-        PumpMessagesFor(200);
+        EXPECT_EQ(1u, LaterStart(c.commandLine)) << "the probe is a later copy";
         ASSERT_EQ(c.messages.size(), g_received.size());
-        for (size_t i = 0; i < c.messages.size(); ++i) EXPECT_EQ(c.messages[i], g_received[i].message);
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            EXPECT_EQ(c.messages[i], g_received[i].message);
+            EXPECT_EQ(c.wParam, g_received[i].wParam);
+            EXPECT_EQ(0, g_received[i].lParam);
+        }
         if (c.minimised) {
-            EXPECT_EQ(!c.restored, ::IsIconic(window) != FALSE);
+            EXPECT_EQ(!c.restored, ::IsIconic(firstWindow_) != FALSE);
         }
     }
-    view.Reset();
-    mapping.Reset();
-    ::DestroyWindow(window);
-    guard.Release();
 }
 
-// The real program, started a second time, hands its request to the first copy (this test plays
-// the first copy with a stand-in main window) and exits with 0.
-TEST(SingleInstance, SecondStartOfTheProgramForwardsItsRequest) {
-    const std::wstring exe = ProgramUnderTest();
-    ASSERT_NE(::GetFileAttributesW(exe.c_str()), INVALID_FILE_ATTRIBUTES) << "missing " << base::WideToUtf8(exe);
-
-    CSingleInstanceGuard guard;
-    ASSERT_TRUE(guard.Check(L"", kInstanceMutexName, kInstanceMappingName)) << "another copy of the program is running";
+TEST(SingleInstance, OnlyAWindowOfTheSameProgramIsTheRunningCopy) {
     HWND window = CreateStandInWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(guard.PublishMainWindow(window));
+    const std::wstring ownImage = ProcessImagePath(::GetCurrentProcess());
+    ASSERT_FALSE(ownImage.empty());
+    std::wstring otherCase = ownImage;
+    for (wchar_t& c : otherCase) c = static_cast<wchar_t>(::towupper(c));
+    EXPECT_TRUE(IsWindowOfProgram(window, ownImage));
+    EXPECT_TRUE(IsWindowOfProgram(window, otherCase));
+    EXPECT_FALSE(IsWindowOfProgram(window, TestProgramFolder() + L"\\instance_probe.exe"));
+    EXPECT_FALSE(IsWindowOfProgram(window, L""));
+    EXPECT_FALSE(IsWindowOfProgram(nullptr, ownImage));
+    ::DestroyWindow(window);
+    EXPECT_FALSE(IsWindowOfProgram(window, ownImage)) << "a window that is gone";
+}
 
+// Another program of the session takes the names first, with a record that names a window of its
+// own: with default security (objects of no administrator) and with objects that pass for the
+// administrators' (as Wine lets anybody make them), where only the window tells. Either way this
+// start is no later copy: it goes on as the first, and the other program's window gets no request
+// and is not restored.
+TEST(SingleInstance, ANameTakenFirstByAnotherProgramNeitherStopsNorReceivesTheStart) {
     const struct {
-        const wchar_t* arguments;
-        std::vector<UINT> messages;
-        WPARAM wParam;
+        const char* what;
+        const wchar_t* sddl;
+        bool ourRecord;  // the objects pass the owner check, so the record is ours to publish in
     } cases[] = {
-        {L"-Cpu", {kMsgActivate}, kForwardSortByCpu},
-        {L"-mem", {kMsgActivate}, kForwardSortByMemory},
-        {L"-ONEKEYSPEEDUP", {kMsgActivate}, kForwardSpeedUp},
-        {L"run1", {kMsgRun1}, 0},
-        {L"run2", {kMsgRun2}, 0},
-        {L"-cpu -mem", {}, 0},
-        {L"/cpu", {}, 0},
+        {"default security", L"-", false},
+        {"administrators' objects that anybody may use", L"O:BAD:(A;;GA;;;WD)", true},
     };
     for (const auto& c : cases) {
-        g_received.clear();
-        ChildProcess child = StartProgram(exe, c.arguments);
-        ASSERT_TRUE(child.process) << "cannot start the program";
-        EXPECT_EQ(WaitPumping(child, 60000), 0u) << base::WideToUtf8(c.arguments);
-        PumpMessagesFor(100);
-        ASSERT_EQ(g_received.size(), c.messages.size()) << base::WideToUtf8(c.arguments);
-        for (size_t i = 0; i < c.messages.size(); ++i) {
-            EXPECT_EQ(g_received[i].message, c.messages[i]);
-            EXPECT_EQ(g_received[i].wParam, c.wParam);
-            EXPECT_EQ(g_received[i].lParam, 0);
+        SCOPED_TRACE(c.what);
+        const InstanceNames names;
+        const std::wstring readyName = UniqueName(L"squat-ready");
+        const std::wstring quitName = UniqueName(L"squat-quit");
+        base::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        base::UniqueHandle quit(::CreateEventW(nullptr, TRUE, FALSE, quitName.c_str()));
+        ChildProcess squatter = StartProgram(
+            TestProgramFolder() + L"\\object_squatter.exe",
+            L"instance " + names.mutex + L" " + names.mapping + L" \"" + c.sddl + L"\" " + readyName + L" " + quitName);
+        ASSERT_TRUE(squatter.process);
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready.Get(), 60000)) << "the squatter is ready";
+        HWND squatterWindow = RecordedWindow(names.mapping);
+        ASSERT_NE(nullptr, squatterWindow);
+        ASSERT_TRUE(::IsIconic(squatterWindow));
+
+        for (const wchar_t* commandLine : {L"", L"-cpu", L"-ONEKEYSPEEDUP"}) {
+            CSingleInstanceGuard guard;
+            EXPECT_TRUE(guard.Check(commandLine, names.mutex.c_str(), names.mapping.c_str()))
+                << base::WideToUtf8(commandLine);
+            EXPECT_TRUE(guard.IsFirst());
+            HWND window = CreateStandInWindow();
+            EXPECT_EQ(c.ourRecord, guard.PublishMainWindow(window));
+            ::DestroyWindow(window);
+            guard.Release();
         }
+        EXPECT_TRUE(::IsIconic(squatterWindow)) << "not restored";
+        ::SetEvent(quit.Get());
+        EXPECT_EQ(0u, WaitPumping(squatter, 60000)) << "forwarded messages the squatter received";
     }
-
-    // Without arguments a minimised main window is restored, then activated.
-    ::ShowWindow(window, SW_MINIMIZE);
-    PumpMessagesFor(100);
-    ASSERT_TRUE(::IsIconic(window));
-    g_received.clear();
-    ChildProcess child = StartProgram(exe, L"");
-    ASSERT_TRUE(child.process);
-    EXPECT_EQ(WaitPumping(child, 60000), 0u);
-    PumpMessagesFor(200);
-    ASSERT_EQ(g_received.size(), 1u);
-    EXPECT_EQ(g_received[0].message, kMsgActivate);
-    EXPECT_EQ(g_received[0].wParam, 0u);
-    EXPECT_FALSE(::IsIconic(window));
-
-    ::DestroyWindow(window);
-    guard.Release();
 }
 
 TEST(SingleInstance, AfterTheFirstCopyExitsTheNextStartIsFirstAgain) {

@@ -379,7 +379,7 @@ bool CUxTabCtrl::IsChangeVetoed(int newIndex) const {
     record.newIndex = newIndex;
     record.oldIndex = selected_;
     record.veto = 0;
-    ::SendMessageW(container_, WM_NOTIFY, static_cast<WPARAM>(record.hdr.idFrom), reinterpret_cast<LPARAM>(&record));
+    SendUxNotify(container_, static_cast<WPARAM>(record.hdr.idFrom), &record.hdr);
     return record.veto != 0;
 }
 

@@ -131,7 +131,7 @@ bool CUxRealWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
                 record.hdr.code = UXN_REALWND_MOVED;
                 record.itemId = id_;
                 record.rect = rect_;
-                ::SendMessageW(container_, WM_NOTIFY, record.hdr.idFrom, reinterpret_cast<LPARAM>(&record));
+                SendUxNotify(container_, record.hdr.idFrom, &record.hdr);
             }
             // The move was made without redrawing; a visible window repaints all of itself now.
             if (native && ::IsWindow(native) && ::IsWindowVisible(native)) {

@@ -325,7 +325,7 @@ void CUxRichText::OnButtonUp() {
     record.itemId = links_[static_cast<size_t>(pressed)].id;
     record.className = GetClassName();
     // The receiver may reload the layout and destroy this element: nothing is touched afterwards.
-    ::SendMessageW(::GetParent(host), WM_NOTIFY, record.hdr.idFrom, reinterpret_cast<LPARAM>(&record));
+    SendUxNotify(::GetParent(host), record.hdr.idFrom, &record.hdr);
 }
 
 void CUxRichText::SetCursor() {

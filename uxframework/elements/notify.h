@@ -1,5 +1,6 @@
 // The WM_NOTIFY records that elements and host windows send to their dialogs: click, native child
-// moved, mouse entered / left the host, tab change, and the repaint request.
+// moved, mouse entered / left the host, tab change, and the repaint request; and how a window tells
+// such a record from one another program sent.
 #pragma once
 
 #include <windows.h>
@@ -42,3 +43,18 @@ struct UxNmRedraw {
     std::uint32_t element;  // element handle
     RECT rect;
 };
+
+// WM_NOTIFY carries a pointer into the sender's memory, so only notifications of this thread can be
+// read: any program that can send or post to a window could otherwise make it read (and write, for
+// the records that answer) wherever it likes.
+//
+// Sends `header` (the start of a record) as WM_NOTIFY with `id` to `window`, marked as this
+// thread's own for as long as the call lasts.
+LRESULT SendUxNotify(HWND window, WPARAM id, NMHDR* header);
+// Whether the WM_NOTIFY being handled now may be read: sent by this thread, and not null. A
+// notification handled inside a message of another thread (a worker's report, say) counts as this
+// thread's only when its record is one SendUxNotify is sending now.
+bool IsOwnNotify(LPARAM lParam);
+// Makes this thread drop every posted WM_NOTIFY before it is dispatched (nothing posts one; only
+// another program would). Installs one message hook per thread, kept until the thread ends.
+void DropPostedNotifications();

@@ -281,8 +281,7 @@ bool CUxWindow::RequestRedraw(const RECT& rect) const {
     record.hdr.code = UXN_REDRAW;
     record.element = handle_;
     record.rect = rect;
-    ::SendMessageW(container_, WM_NOTIFY, static_cast<WPARAM>(static_cast<INT_PTR>(id_)),
-                   reinterpret_cast<LPARAM>(&record));
+    SendUxNotify(container_, static_cast<WPARAM>(static_cast<INT_PTR>(id_)), &record.hdr);
     return true;
 }
 

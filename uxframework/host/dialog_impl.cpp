@@ -171,7 +171,7 @@ void CUxDialogHost::SendCommandClick(int id) {
     record.hdr.code = UXN_CLICK;
     record.itemId = id;
     record.className = "";
-    ::SendMessageW(hwnd_, WM_NOTIFY, CUxDialogView::kControlId, reinterpret_cast<LPARAM>(&record));
+    SendUxNotify(hwnd_, CUxDialogView::kControlId, &record.hdr);
 }
 
 bool CUxDialogHost::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -347,7 +347,7 @@ void CUxDialogView::NotifyParent(UINT code) {
     header.hwndFrom = hwnd_;
     header.idFrom = kControlId;
     header.code = code;
-    ::SendMessageW(::GetParent(hwnd_), WM_NOTIFY, kControlId, reinterpret_cast<LPARAM>(&header));
+    SendUxNotify(::GetParent(hwnd_), kControlId, &header);
 }
 
 void CUxDialogView::NotifyClick(int id, const char* className) {
@@ -357,7 +357,7 @@ void CUxDialogView::NotifyClick(int id, const char* className) {
     record.hdr.code = UXN_CLICK;
     record.itemId = id;
     record.className = className;
-    ::SendMessageW(::GetParent(hwnd_), WM_NOTIFY, kControlId, reinterpret_cast<LPARAM>(&record));
+    SendUxNotify(::GetParent(hwnd_), kControlId, &record.hdr);
 }
 
 void CUxDialogView::OpenLink(const std::wstring& href) {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cwchar>
 
+#include "uxframework/elements/notify.h"
+
 namespace {
 
 // The object whose window is being created on this thread: the first message binds it (some
@@ -53,6 +55,8 @@ std::wstring CUxNativeWindow::RegisterUxClass(const wchar_t* prefix, UINT classS
 HWND CUxNativeWindow::CreateNative(const wchar_t* className, HWND parent, const RECT* rect, const wchar_t* text,
                                    DWORD style, DWORD exStyle, UINT_PTR idOrMenu) {
     if (hwnd_ || !className || !*className) return nullptr;
+    // The windows of this thread read WM_NOTIFY records: none may come by the queue.
+    DropPostedNotifications();
     int x = CW_USEDEFAULT, y = CW_USEDEFAULT, cx = CW_USEDEFAULT, cy = CW_USEDEFAULT;
     if (rect) {
         x = rect->left;
@@ -79,6 +83,9 @@ LRESULT CALLBACK CUxNativeWindow::WindowProc(HWND window, UINT message, WPARAM w
         ::SetWindowLongPtrW(window, kObjectSlot, reinterpret_cast<LONG_PTR>(self));
     }
     if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
+    // A record of another thread or program is never read (its pointer means nothing here, or
+    // whatever its sender wants); it is answered with 0, as one nobody handles.
+    if (message == WM_NOTIFY && !IsOwnNotify(lParam)) return 0;
 
     LRESULT result = 0;
     bool handled = false;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/strings.h"
+#include "uxframework/elements/notify.h"
 #include "uxframework/listbox/listbox_layout.h"
 #include "uxframework/host/layer.h"
 #include "uxframework/listbox/listbox.h"
@@ -135,8 +136,7 @@ LRESULT CUxListBoxBase::SendNotify(NMHDR& header, UINT code) {
     header.code = code;
     const HWND parent = ::GetParent(window_);
     if (!parent) return 0;
-    return ::SendMessageW(parent, WM_NOTIFY, static_cast<WPARAM>(static_cast<INT_PTR>(id)),
-                          reinterpret_cast<LPARAM>(&header));
+    return SendUxNotify(parent, static_cast<WPARAM>(static_cast<INT_PTR>(id)), &header);
 }
 
 SIZE CUxListBoxBase::ClientSize() const {

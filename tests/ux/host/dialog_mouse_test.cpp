@@ -7,9 +7,13 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/process_runner.h"
+#include "common/temp_folder.h"
 #include "ux/dialog_test_support.h"
 #include "uxframework/elements/window_registry.h"
 
@@ -333,3 +337,60 @@ TEST_F(DialogMouse, NativeChildMessagesReachTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sends (or posts) one message from another process; the helper's exit code.
+DWORD SendFromAnotherProgram(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool post) {
+    const std::wstring arguments = std::to_wstring(reinterpret_cast<UINT_PTR>(window)) + L" " +
+                                   std::to_wstring(message) + L" " + std::to_wstring(wParam) + L" " +
+                                   std::to_wstring(static_cast<UINT_PTR>(lParam)) + (post ? L" post" : L"");
+    ChildProcess sender = StartProgram(TestProgramFolder() + L"\\send_message.exe", arguments);
+    return sender.process ? WaitPumping(sender, 60000) : 2;
+}
+
+}  // namespace
+
+// WM_NOTIFY carries a pointer into its sender's memory: a notification of another thread or program
+// is never read (a bad pointer would crash the dialog, a good one would be taken for a click), while
+// this thread's own notifications still arrive, also while it handles another thread's message.
+TEST_F(DialogMouse, NotificationsOfOtherThreadsAndProgramsAreNotRead) {
+    HWND window = dialog_.GetHwnd();
+    const LPARAM nowhere = 0x10;
+    UxNmItemClick forged{};
+    forged.hdr.hwndFrom = view_;
+    forged.hdr.idFrom = CUxDialogView::kControlId;
+    forged.hdr.code = UXN_CLICK;
+    forged.itemId = 11;
+    forged.className = "button";
+
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        for (HWND target : {window, view_}) {
+            ::SendMessageW(target, WM_NOTIFY, CUxDialogView::kControlId, nowhere);
+            ::SendMessageW(target, WM_NOTIFY, CUxDialogView::kControlId, reinterpret_cast<LPARAM>(&forged));
+        }
+        // The host turns WM_CLOSE into a click on item 2, notified by this dialog's own thread.
+        ::SendMessageW(window, WM_CLOSE, 0, 0);
+        done = true;
+    });
+    while (!done) Pump(5);
+    other.join();
+    ASSERT_EQ(1u, dialog_.clicks.size()) << "only the dialog's own notification";
+    EXPECT_EQ(2, dialog_.clicks[0].id);
+
+    for (HWND target : {window, view_}) {
+        // Wine refuses to send WM_NOTIFY between processes (Windows passes the pointer on as it is);
+        // a posted one arrives everywhere.
+        SendFromAnotherProgram(target, WM_NOTIFY, CUxDialogView::kControlId, nowhere, false);
+        EXPECT_EQ(0u, SendFromAnotherProgram(target, WM_NOTIFY, CUxDialogView::kControlId, nowhere, true));
+        ::PostMessageW(target, WM_NOTIFY, CUxDialogView::kControlId, nowhere);
+    }
+    Pump(50);
+    EXPECT_EQ(1u, dialog_.clicks.size());
+
+    // This thread's own notifications are read as before.
+    ClickElement(view_, Element(11));
+    ASSERT_EQ(2u, dialog_.clicks.size());
+    EXPECT_EQ(11, dialog_.clicks[1].id);
+}
