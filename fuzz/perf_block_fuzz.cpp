@@ -1,55 +1,29 @@
 // The performance block walker over arbitrary bytes: every instance it reports must lie inside the
-// data, and every counter it agrees to read must too. The instances then feed process records over
-// two samples, as the collector does, so the rate arithmetic (CPU percent, disk operations per
-// second) meets whatever times, frequencies and counts the block holds.
+// data, and every counter it agrees to read must too. The collector's own counter lookup
+// (counter_slots.h) then resolves the slots and reads every instance, and the samples feed process
+// records over two samples, as the collector does, so the rate arithmetic (CPU percent, disk
+// operations per second) meets whatever times, frequencies and counts the block holds.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <map>
 #include <vector>
 
 #include "monitor/perf/block_walker.h"
+#include "monitor/perf/counter_slots.h"
 #include "monitor/perf/process_record.h"
 
 namespace {
 
-// Standard title indexes of the counters a record uses.
-constexpr uint32_t kProcessorTime = 6;
-constexpr uint32_t kWorkingSet = 180;
-constexpr uint32_t kElapsedTime = 684;
-constexpr uint32_t kIdProcess = 784;
-constexpr uint32_t kIoDataOperations = 1416;
-constexpr uint32_t kWorkingSetPrivate = 1478;
-
-const PerfCounterDefinitionView* FindCounter(const PerfObjectView& view, uint32_t titleIndex) {
-    for (const PerfCounterDefinitionView& counter : view.counters) {
-        if (counter.titleIndex == titleIndex) return &counter;
+// The slot of a counter title index as a name table might give it: the standard slot for the
+// standard indexes, and for any other index a slot taken from the index itself, out-of-range ones
+// included (a damaged or foreign name table may say anything).
+int SlotForIndex(uint32_t titleIndex) {
+    for (int slot = 0; slot < kPerfSlotCount; ++slot) {
+        if (PerfSlot(slot).fallbackIndex == titleIndex) return slot;
     }
-    return nullptr;
-}
-
-std::optional<uint64_t> Read(const uint8_t* bytes, size_t size, const PerfObjectView& view,
-                             const PerfInstanceView& instance, uint32_t titleIndex, uint32_t width) {
-    const PerfCounterDefinitionView* counter = FindCounter(view, titleIndex);
-    uint64_t value = 0;
-    if (counter == nullptr || !ReadPerfCounter(bytes, size, instance, counter->offset, width, value)) return {};
-    return value;
-}
-
-PerfInstanceSample SampleOf(const uint8_t* bytes, size_t size, const PerfObjectView& view,
-                            const PerfInstanceView& instance) {
-    PerfInstanceSample sample;
-    sample.name = instance.name;
-    if (const auto id = Read(bytes, size, view, instance, kIdProcess, 4)) {
-        sample.processId = static_cast<int32_t>(static_cast<uint32_t>(*id));
-    }
-    sample.hasElapsedTime = FindCounter(view, kElapsedTime) != nullptr;
-    sample.processorTime = Read(bytes, size, view, instance, kProcessorTime, 8);
-    sample.workingSet = Read(bytes, size, view, instance, kWorkingSet, 8);
-    sample.workingSetPrivate = Read(bytes, size, view, instance, kWorkingSetPrivate, 8);
-    sample.ioDataOperations = Read(bytes, size, view, instance, kIoDataOperations, 8);
-    return sample;
+    return static_cast<int>(titleIndex % 40) - 6;
 }
 
 }  // namespace
@@ -75,6 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (view.status != PerfBlockStatus::kOk) return 0;
 
+    // The collector's counter lookup: the slots resolved through the name table on the first walk,
+    // through its cache on the next.
+    std::map<uint32_t, int> slotCache;
+    const PerfSlotDefinitions firstSlots = ResolvePerfSlots(view, slotCache, SlotForIndex);
+    for (const auto& cached : slotCache) {
+        if (cached.second < 0 || cached.second >= kPerfSlotCount) __builtin_trap();
+    }
+    // A filled cache is never asked past.
+    const PerfSlotDefinitions slots = ResolvePerfSlots(view, slotCache, [&slotCache](uint32_t titleIndex) {
+        if (!slotCache.empty()) __builtin_trap();
+        return SlotForIndex(titleIndex);
+    });
+    if (slots != firstSlots) __builtin_trap();
+    for (const int definition : slots) {
+        if (definition >= static_cast<int>(view.counters.size())) __builtin_trap();
+    }
+
     // Two samples of every instance: the block's own values, then each counter grown by an amount
     // taken from the block's first bytes, one of the object's tick lengths later.
     uint64_t growth = 0;
@@ -84,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PerfObjectTimes second{static_cast<int64_t>(static_cast<uint64_t>(view.perfTime) + (growth >> 32)),
                                  view.perfFreq};
     for (const PerfInstanceView& instance : view.instances) {
-        if (!instance.nameReadable) continue;
-        PerfInstanceSample sample = SampleOf(bytes, block.size(), view, instance);
+        PerfInstanceSample sample;
+        if (!ReadPerfInstance(bytes, block.size(), view, slots, instance, sample)) continue;
         CProcessPerfRecord record(processors);
         record.UpdateFromInstance(sample, first);
         if (sample.processorTime) *sample.processorTime += growth & 0xFFFFFFFFu;

@@ -3,12 +3,12 @@
 // bytes: layout, strings, styles, skins, then the included files by id from 1). It runs what the
 // program's loaders run on skin-folder files: the guarded parse (nesting counted before TinyXML),
 // the table readers, the style vocabulary, the skin words, and a walk of the layout that makes no
-// elements (those need GDI) but takes part in the same UxLayoutLoad as the containers do: element
-// budget, depth, include cycles, "%strN%" substitution with its bound, positions.
+// elements (those need GDI) but runs the containers' own walk (uxframework/resources/layout_walk.h)
+// under the same UxLayoutLoad: element budget, depth, include cycles and the included-byte budget,
+// "%strN%" substitution with its bound, the string table's acceptance, positions.
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "uxframework/containers/layout_tags.h"
 #include "uxframework/elements/position_grammar.h"
 #include "uxframework/resources/layout_load.h"
+#include "uxframework/resources/layout_walk.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/resources/string_markers.h"
 #include "uxframework/resources/style_attributes.h"
@@ -30,29 +31,35 @@ namespace {
 
 struct Files {
     std::vector<std::string_view> included;  // id 1 is included[0]
-    std::map<int, std::wstring> strings;
-    // Each included file parsed once per input (the program parses it at every include; the walk
-    // over it, which the bounds are about, still runs at every include).
-    std::map<unsigned, std::unique_ptr<TiXmlDocument>> parsed;
+    std::unordered_map<int, std::wstring> strings;
 
-    const TiXmlElement* Included(unsigned id) {
-        if (id < 1 || id > included.size()) return nullptr;
-        std::unique_ptr<TiXmlDocument>& document = parsed[id];
-        if (!document) {
-            document = std::make_unique<TiXmlDocument>();
-            if (!ParseXml(*document, included[id - 1])) document->Clear();
-        }
-        return document->RootElement();
+    // As UxResLoader::LoadData: the file's bytes followed by one zero byte.
+    bool Read(unsigned id, std::vector<char>& bytes) const {
+        if (id < 1 || id > included.size()) return false;
+        const std::string_view text = included[id - 1];
+        bytes.assign(text.begin(), text.end());
+        bytes.push_back('\0');
+        return true;
     }
 };
 
+// The walk of CUxWindow::Load and the containers' Load over one element, through the same
+// functions (layout_walk.h); it makes no elements (those need GDI) and reads the attributes with the
+// parsers the elements use.
 class LayoutWalk {
 public:
     LayoutWalk(Files& files, UxLayoutLoad& load) : files_(files), load_(load) {}
 
-    // What CUxWindow::Load and the containers' Load do with one element.
     void Element(const TiXmlElement& element) {
-        Text(element);
+        // CUxWindow::Load.
+        std::wstring own = fuzz_text::Widen(AttrText(element.GetText()));
+        const std::size_t ownLength = own.size();
+        const std::wstring text = UxLayoutElementText(load_, std::move(own), [this](int id) -> const wchar_t* {
+            const auto found = files_.strings.find(id);
+            return found == files_.strings.end() ? nullptr : found->second.c_str();
+        });
+        // Markers never make a text longer than the bound.
+        if (text.size() > kMaxSubstitutedTextLength && text.size() > ownLength) __builtin_trap();
         UxPosition position;
         for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
             const std::string_view name = AttrText(a->Name());
@@ -72,70 +79,50 @@ public:
         }
         const std::string_view tag = AttrText(element.Value());
         if (tag == "dlg" || tag == "tab") {
-            Children(element.FirstChildElement(), false);
+            Children(element.FirstChildElement());  // CUxPanel::Load
         } else if (tag == "tabctrl") {
-            Children(element.FirstChildElement(), true);
+            // CUxTabCtrl::Load.
+            UxWalkLayoutChildren(
+                load_, element.FirstChildElement(), [](std::string_view t) { return t == "tab"; },
+                [this](const TiXmlElement& page) { Element(page); });
         } else if (tag == "dlgfile") {
-            Include(element);
+            // CUxDialogFile::Load.
+            const std::string_view source = AttrText(element.Attribute("src"));
+            if (source.empty()) return;
+            const unsigned id = static_cast<unsigned>(ParseDecimal(source));
+            UxLoadIncludedFile(
+                load_, id, [this, id](std::vector<char>& bytes) { return files_.Read(id, bytes); },
+                [this](const TiXmlElement& root) { Children(&root); });
         }
     }
 
-    // CUxPanel::LoadChildren (and CUxTabCtrl::Load, which takes only "tab" children).
-    void Children(const TiXmlElement* first, bool tabsOnly) {
-        if (!first || load_.Refused() || !load_.EnterLevel()) return;
-        if (load_.Depth() > UxLayoutLoad::kMaxDepth) __builtin_trap();
-        for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
-            const std::string_view tag = AttrText(element->Value());
-            if (tabsOnly ? tag != "tab" : !IsUxLayoutTag(tag)) continue;
-            if (!load_.AddElement()) break;
-            Element(*element);
-            if (load_.Refused()) break;
-        }
-        load_.LeaveLevel();
+    // CUxPanel::LoadChildren.
+    void Children(const TiXmlElement* first) {
+        UxWalkLayoutChildren(load_, first, IsUxLayoutTag, [this](const TiXmlElement& element) {
+            if (load_.Depth() > UxLayoutLoad::kMaxDepth) __builtin_trap();
+            Element(element);
+        });
     }
 
 private:
-    void Text(const TiXmlElement& element) {
-        const std::wstring text = fuzz_text::Widen(AttrText(element.GetText()));
-        if (text.empty()) return;
-        const std::optional<std::wstring> substituted = SubstituteStringMarkers(text, [this](int id) -> const wchar_t* {
-            const auto found = files_.strings.find(id);
-            return found == files_.strings.end() ? nullptr : found->second.c_str();
-        });
-        if (!substituted) {
-            load_.Refuse(L"text too long");
-        } else if (substituted->size() > kMaxSubstitutedTextLength && substituted->size() > text.size()) {
-            __builtin_trap();
-        } else {
-            load_.AddMarkerText(substituted->size() > text.size() ? substituted->size() - text.size() : 0);
-        }
-    }
-
-    // CUxDialogFile::Load.
-    void Include(const TiXmlElement& element) {
-        const std::string_view source = AttrText(element.Attribute("src"));
-        if (source.empty()) return;
-        const unsigned id = static_cast<unsigned>(ParseDecimal(source));
-        if (!load_.EnterFile(id)) return;
-        if (const TiXmlElement* root = files_.Included(id)) Children(root, false);
-        load_.LeaveFile();
-    }
-
     Files& files_;
     UxLayoutLoad& load_;
 };
 
+// UxString::LoadFromXml: a table is taken whole or not at all.
 void Strings(std::string_view xml, Files& files) {
-    TiXmlDocument document;
-    if (!ParseXml(document, xml)) return;
-    // As UxString::LoadFromXml: a table with a text longer than a marker may put in is refused.
-    std::map<int, std::wstring> read;
-    bool tooLong = false;
-    ReadStringEntries(document.RootElement(), [&](int id, const char* utf8) {
-        read[id] = fuzz_text::Widen(AttrText(utf8));
-        tooLong = tooLong || read[id].size() > kMaxSubstitutedTextLength;
-    });
-    if (!tooLong) files.strings = std::move(read);
+    std::unordered_map<int, std::wstring> read;
+    int tooLongId = 0;
+    const UxStringTableRead result = UxReadStringTable(
+        xml, [](std::string_view utf8) { return fuzz_text::Widen(utf8); }, read, tooLongId);
+    if (result != UxStringTableRead::kRead) {
+        if (!read.empty()) __builtin_trap();
+        return;
+    }
+    for (const auto& entry : read) {
+        if (entry.second.size() > kMaxSubstitutedTextLength) __builtin_trap();
+    }
+    files.strings = std::move(read);
 }
 
 void Styles(std::string_view xml) {
@@ -193,9 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A smaller budget than the program's, so that inputs reach it in a few thousand elements.
     constexpr std::size_t kBudget = 300;
     constexpr std::size_t kTextBudget = 4 * kMaxSubstitutedTextLength;
-    UxLayoutLoad load(0, kBudget, kTextBudget);
+    constexpr std::size_t kIncludedBudget = 16384;
+    UxLayoutLoad load(0, kBudget, kTextBudget, kIncludedBudget);
     LayoutWalk walk(files, load);
     walk.Element(*layout.RootElement());
+    if (load.IncludedBytes() > kIncludedBudget) __builtin_trap();
     if (load.Elements() > kBudget + 1) __builtin_trap();
     if (load.MarkerText() > kTextBudget) __builtin_trap();
     return 0;

@@ -10,16 +10,6 @@ namespace {
 constexpr wchar_t kTotalInstance[] = L"_total";
 constexpr wchar_t kIdleInstance[] = L"Idle";
 
-// The used counters and how many bytes of each are read.
-struct UsedSlot {
-    int slot;
-    uint32_t width;
-};
-constexpr UsedSlot kUsedSlots[] = {
-    {kSlotIdProcess, 4},        {kSlotProcessorTime, 8},     {kSlotWorkingSet, 8},
-    {kSlotIoDataOperations, 8}, {kSlotWorkingSetPrivate, 8},
-};
-
 }  // namespace
 
 CPerfDataCollector::CPerfDataCollector() { slots_.fill(-1); }
@@ -120,6 +110,7 @@ LONG CPerfDataCollector::QueryBlock() {
 int CPerfDataCollector::Refresh() {
     UpdateMemoryUsage();
     lastSample_ = PerfSampleInfo();
+    lastSample_.sequence = ++sampleSequence_;
     if (!source_ || !names_) return 0;
 
     lastSample_.queryStatus = QueryBlock();
@@ -135,57 +126,6 @@ int CPerfDataCollector::Refresh() {
     lastSample_.blockSize = blockSize_;
     Walk(buffer_.get(), blockSize_);
     return 0;
-}
-
-void CPerfDataCollector::ResolveSlots(const PerfObjectView& object) {
-    const bool cacheWasEmpty = slotCache_.empty();
-    slots_.fill(-1);
-    for (size_t i = 0; i < object.counters.size(); ++i) {
-        const uint32_t titleIndex = object.counters[i].titleIndex;
-        const auto cached = slotCache_.find(titleIndex);
-        if (cached != slotCache_.end()) {
-            slots_[cached->second] = static_cast<int>(i);
-        } else if (cacheWasEmpty) {
-            const int slot = names_->SlotForIndex(titleIndex);
-            if (slot >= 0 && slot < kPerfSlotCount) {
-                slotCache_[titleIndex] = slot;
-                slots_[slot] = static_cast<int>(i);
-            }
-        }
-    }
-}
-
-bool CPerfDataCollector::ReadInstance(const uint8_t* data, size_t size, const PerfObjectView& object,
-                                      const PerfInstanceView& instance, PerfInstanceSample& sample) const {
-    if (!instance.nameReadable) return false;
-    sample.name = instance.name;
-    sample.hasElapsedTime = slots_[kSlotElapsedTime] >= 0;
-    for (const UsedSlot& used : kUsedSlots) {
-        const int definition = slots_[used.slot];
-        if (definition < 0) continue;
-        uint64_t value = 0;
-        if (!ReadPerfCounter(data, size, instance, object.counters[definition].offset, used.width, value)) return false;
-        switch (used.slot) {
-            case kSlotIdProcess:
-                sample.processId = static_cast<int32_t>(static_cast<uint32_t>(value));
-                break;
-            case kSlotProcessorTime:
-                sample.processorTime = value;
-                break;
-            case kSlotWorkingSet:
-                sample.workingSet = value;
-                break;
-            case kSlotIoDataOperations:
-                sample.ioDataOperations = value;
-                break;
-            case kSlotWorkingSetPrivate:
-                sample.workingSetPrivate = value;
-                break;
-            default:
-                break;
-        }
-    }
-    return true;
 }
 
 std::unique_ptr<CProcessPerfRecord> CPerfDataCollector::ObtainRecord(const PerfInstanceSample& sample,
@@ -212,7 +152,8 @@ void CPerfDataCollector::Walk(const uint8_t* data, size_t size) {
         return;
     }
     lastSample_.result = PerfSampleResult::kWalked;
-    ResolveSlots(object);
+    slots_ =
+        ResolvePerfSlots(object, slotCache_, [this](uint32_t titleIndex) { return names_->SlotForIndex(titleIndex); });
 
     const PerfObjectTimes times{object.perfTime, object.perfFreq};
     PerfRecordMap fresh;
@@ -220,7 +161,7 @@ void CPerfDataCollector::Walk(const uint8_t* data, size_t size) {
     CProcessPerfRecord* idleEntry = nullptr;
     for (const PerfInstanceView& instance : object.instances) {
         PerfInstanceSample sample;
-        if (!ReadInstance(data, size, object, instance, sample)) {
+        if (!ReadPerfInstance(data, size, object, slots_, instance, sample)) {
             ++lastSample_.instancesSkipped;
             lastSample_.damaged = true;
             continue;

@@ -12,6 +12,7 @@
 
 #include "monitor/perf/block_walker.h"
 #include "monitor/perf/counter_names.h"
+#include "monitor/perf/counter_slots.h"
 #include "monitor/perf/data_source.h"
 #include "monitor/perf/process_record.h"
 
@@ -29,6 +30,9 @@ enum class PerfSampleResult {
 };
 
 struct PerfSampleInfo {
+    // Counts the Refresh calls of the collector, this one included (0: none yet), so a caller can
+    // tell a refresh that sampled from one that did not get here.
+    uint64_t sequence = 0;
     PerfSampleResult result = PerfSampleResult::kNotTaken;
     LONG queryStatus = ERROR_SUCCESS;
     PerfBlockStatus blockStatus = PerfBlockStatus::kNoBlock;
@@ -95,16 +99,12 @@ private:
     // Queries the source into the buffer, growing it on ERROR_MORE_DATA.
     LONG QueryBlock();
     void Walk(const uint8_t* data, size_t size);
-    void ResolveSlots(const PerfObjectView& object);
-    // False when the instance's name or one of the used counters lies outside it.
-    bool ReadInstance(const uint8_t* data, size_t size, const PerfObjectView& object, const PerfInstanceView& instance,
-                      PerfInstanceSample& sample) const;
     std::unique_ptr<CProcessPerfRecord> ObtainRecord(const PerfInstanceSample& sample, const PerfObjectTimes& times);
 
     std::unique_ptr<IPerfDataSource> source_;
     std::unique_ptr<CPerfCounterNames> names_;
-    std::array<int, kPerfSlotCount> slots_;  // index into the current object's counters, or -1
-    std::map<uint32_t, int> slotCache_;      // counter title index -> slot, from the first walk
+    PerfSlotDefinitions slots_;          // index into the current object's counters, or -1
+    std::map<uint32_t, int> slotCache_;  // counter title index -> slot, from the first walk
     PerfRecordMap records_;
     std::unique_ptr<CProcessPerfRecord> idle_;
     std::unique_ptr<CProcessPerfRecord> total_;
@@ -116,4 +116,5 @@ private:
     double memoryUsage_ = 0.0;
     uint32_t processorCount_ = 0;
     PerfSampleInfo lastSample_;
+    uint64_t sampleSequence_ = 0;
 };

@@ -9,37 +9,6 @@
 
 namespace {
 
-constexpr PerfSlotInfo kSlots[kPerfSlotCount] = {
-    {L"% Processor Time", 6},
-    {L"% User Time", 142},
-    {L"% Privileged Time", 144},
-    {L"Virtual Bytes Peak", 172},
-    {L"Virtual Bytes", 174},
-    {L"Page Faults/sec", 28},
-    {L"Working Set Peak", 178},
-    {L"Working Set", 180},
-    {L"Page File Bytes Peak", 182},
-    {L"Page File Bytes", 184},
-    {L"Private Bytes", 186},
-    {L"Thread Count", 680},
-    {L"Priority Base", 682},
-    {L"Elapsed Time", 684},
-    {L"ID Process", 784},
-    {L"Creating Process ID", 1410},
-    {L"Pool Paged Bytes", 56},
-    {L"Pool Nonpaged Bytes", 58},
-    {L"Handle Count", 952},
-    {L"IO Read Operations/sec", 1412},
-    {L"IO Write Operations/sec", 1414},
-    {L"IO Data Operations/sec", 1416},
-    {L"IO Other Operations/sec", 1418},
-    {L"IO Read Bytes/sec", 1420},
-    {L"IO Write Bytes/sec", 1422},
-    {L"IO Data Bytes/sec", 1424},
-    {L"IO Other Bytes/sec", 1426},
-    {L"Working Set - Private", 1478},
-};
-
 constexpr wchar_t kPerflibKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Perflib";
 constexpr wchar_t kPerflibEnglishKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Perflib\\009";
 
@@ -83,8 +52,6 @@ bool ReadCountersText(std::wstring& text) {
 
 }  // namespace
 
-const PerfSlotInfo& PerfSlot(int slot) { return kSlots[slot]; }
-
 bool PerfNamesEqual(std::wstring_view a, std::wstring_view b) noexcept {
     if (a.size() != b.size()) return false;
     if (a.empty()) return true;
@@ -93,7 +60,7 @@ bool PerfNamesEqual(std::wstring_view a, std::wstring_view b) noexcept {
 }
 
 CPerfCounterNames::CPerfCounterNames() {
-    for (int slot = 0; slot < kPerfSlotCount; ++slot) fallback_[kSlots[slot].fallbackIndex] = slot;
+    for (int slot = 0; slot < kPerfSlotCount; ++slot) fallback_[PerfSlot(slot).fallbackIndex] = slot;
 }
 
 std::unique_ptr<CPerfCounterNames> CPerfCounterNames::LoadFromRegistry() {
@@ -156,7 +123,7 @@ int CPerfCounterNames::SlotForIndex(uint32_t titleIndex) const {
     const std::wstring_view name = NameOf(titleIndex);
     if (!name.empty()) {
         for (int slot = 0; slot < kPerfSlotCount; ++slot) {
-            if (PerfNamesEqual(name, kSlots[slot].name)) return slot;
+            if (PerfNamesEqual(name, PerfSlot(slot).name)) return slot;
         }
     }
     const auto found = fallback_.find(titleIndex);

@@ -1,5 +1,5 @@
-// The 28 process counter slots and CPerfCounterNames, which maps a counter title index to its slot
-// through the English Perflib names, or through the standard index when the names are missing.
+// CPerfCounterNames, which maps a counter title index to its slot (counter_slots.h) through the
+// English Perflib names, or through the standard index when the names are missing.
 #pragma once
 
 #include <cstdint>
@@ -9,24 +9,7 @@
 #include <string_view>
 #include <vector>
 
-// Slot numbers of the process counters the collector knows. Only the named constants feed a figure.
-enum PerfCounterSlot : int {
-    kSlotProcessorTime = 0,
-    kSlotWorkingSet = 7,
-    kSlotElapsedTime = 13,
-    kSlotIdProcess = 14,
-    kSlotIoDataOperations = 21,
-    kSlotWorkingSetPrivate = 27,
-};
-constexpr int kPerfSlotCount = 28;
-
-struct PerfSlotInfo {
-    const wchar_t* name;     // English counter name, compared without case
-    uint32_t fallbackIndex;  // standard title index, used when the name list has no answer
-};
-
-// The slot table, indexed by slot number.
-const PerfSlotInfo& PerfSlot(int slot);
+#include "monitor/perf/counter_slots.h"
 
 class CPerfCounterNames {
 public:

@@ -111,6 +111,25 @@ inline int CountPixels(const base::MemoryCanvas& canvas, const RECT& area,
     return count;
 }
 
+// A press and release of the left button at a screen point, as the mouse makes them.
+inline void RealClick(POINT screen) {
+    ::SetCursorPos(screen.x, screen.y);
+    PumpMessagesFor(100);
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].type = INPUT_MOUSE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, inputs, sizeof(INPUT));
+    PumpMessagesFor(100);
+}
+
+inline POINT ScreenPoint(HWND window, int x, int y) {
+    POINT point{x, y};
+    ::ClientToScreen(window, &point);
+    return point;
+}
+
 // Sets the host suite's quit event from another process, as the host suite does; the helper's
 // exit code (0: the event existed and was set).
 inline DWORD SetQuitEvent() {

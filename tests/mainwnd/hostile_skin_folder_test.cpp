@@ -344,6 +344,80 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The files were taken: once the support log names `witness` (a file refused on purpose, so the
+    // log is known to be written and the skin folder read), it holds no line that refuses or passes
+    // over any of `files`, and no refused layout or string table.
+    ::testing::AssertionResult Accepted(const wchar_t* witness, std::initializer_list<const wchar_t*> files) const {
+        if (!WaitFor([&] { return Log().find(witness) != std::wstring::npos; })) {
+            return ::testing::AssertionFailure()
+                   << "the log does not name \"" << base::WideToUtf8(witness) << "\"; it holds:\n"
+                   << base::WideToUtf8(Log());
+        }
+        PumpMessagesFor(1000);  // lines the program writes right after the witness
+        const std::wstring log = Log();
+        std::vector<std::wstring> refusals{L"Layout refused", L"String table refused"};
+        for (const wchar_t* file : files) {
+            refusals.push_back(std::wstring(L"Skin file ") + file);
+            refusals.push_back(std::wstring(L"Skin picture ") + file);
+        }
+        for (const std::wstring& refusal : refusals) {
+            if (log.find(refusal) != std::wstring::npos) {
+                return ::testing::AssertionFailure()
+                       << "the log says \"" << base::WideToUtf8(refusal) << "\"; it holds:\n"
+                       << base::WideToUtf8(log);
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // "vellum.ini" beside the copy: whether a speed-up request opens the checklist when a window
+    // could be closed (`check`), and no speed-up done yet.
+    void WriteSettings(int check) {
+        ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(L"vellum.ini"),
+                                           "[perfopt]\r\ncheck=" + std::to_string(check) + "\r\n"));
+    }
+
+    // The time the last speed-up recorded in "vellum.ini" (empty before the first).
+    std::wstring FreeTime() const {
+        wchar_t buffer[64] = {};
+        ::GetPrivateProfileStringW(L"FreeMem", L"FreeTime", L"", buffer, 64, folder_.File(L"vellum.ini").c_str());
+        return buffer;
+    }
+
+    // A second start of the copy with `arguments` (it hands them to the running one); its exit code.
+    DWORD SecondStart(const std::wstring& arguments) {
+        ChildProcess second = StartProgram(exe_, arguments);
+        return second.process ? WaitPumping(second, kBound) : 1;
+    }
+
+    // The program's one shown window besides the main window, made by the dialog host (a speed-up
+    // window or a message box); null when there is none within the bound, or more than one.
+    HWND WaitForOtherWindow() const {
+        HWND found = nullptr;
+        WaitFor([&] {
+            std::vector<HWND> others;
+            for (HWND window : end_to_end::DialogWindowsOf(program_.id)) {
+                if (window != main_) others.push_back(window);
+            }
+            found = others.size() == 1 ? others.front() : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // Clicks a point of such a window with the real mouse (a button of its built-in layout), and
+    // waits until the window has gone.
+    bool ClickAway(HWND window, POINT client) const {
+        end_to_end::RealClick(end_to_end::ScreenPoint(window, client.x, client.y));
+        return WaitFor([&] { return !::IsWindowVisible(window); });
+    }
+
+    static SIZE ClientSize(HWND window) {
+        RECT client{};
+        ::GetClientRect(window, &client);
+        return SIZE{client.right, client.bottom};
+    }
+
     // The support log (UTF-16 with a byte-order mark), as text.
     std::wstring Log() const {
         const std::string bytes = TempFolder::ReadBytes(folder_.File(L"netmon.log"));
@@ -408,6 +482,9 @@ TEST_F(HostileSkinFolder, RefusedFilesGiveWayToTheBuiltInOnesAndAreNamedInTheLog
     Write(L"202.xml", std::string("\xFF\xFE\x00<\x00l\x00a\x00y", 10));
     Write(L"203.xml", "<layer");
 
+    // Speed-ups go straight to the progress dialog.
+    WriteSettings(0);
+
     // The main window is found by the built-in title (the skin's layout says "Hostile").
     Start();
     RECT client{};
@@ -427,7 +504,47 @@ TEST_F(HostileSkinFolder, RefusedFilesGiveWayToTheBuiltInOnesAndAreNamedInTheLog
         L"Skin file 201.xml refused: larger than 64 MB",
     }));
     EXPECT_TRUE(Responds());
+
+    // The windows that read the other broken files, opened as a user would: a speed-up (the
+    // progress dialog, 202), another one moments later (the message box saying it was just done,
+    // 105), and with a frozen window and the checklist on, the checklist (203). Each opens with
+    // its built-in layout.
+    EXPECT_EQ(0u, SecondStart(L"-ONEKEYSPEEDUP"));
+    HWND progress = WaitForOtherWindow();
+    ASSERT_NE(nullptr, progress) << "the progress dialog opened";
+    EXPECT_EQ(440, ClientSize(progress).cx) << "the built-in progress layout";
+    EXPECT_EQ(160, ClientSize(progress).cy);
+    EXPECT_TRUE(WaitFor([&] { return !FreeTime().empty(); })) << "the speed-up ran";
+    Screenshot(L"hostile_refused_progress");
+    ASSERT_TRUE(ClickAway(progress, POINT{380, 125})) << "its OK button";
+
+    EXPECT_EQ(0u, SecondStart(L"-ONEKEYSPEEDUP"));
+    HWND box = WaitForOtherWindow();
+    ASSERT_NE(nullptr, box) << "the message box opened";
+    EXPECT_GT(ClientSize(box).cx, 100) << "a message box of the built-in layout";
+    SaveCanvasForReview(CaptureWindow(box), L"hostile_refused_message_box");
+    ASSERT_TRUE(ClickAway(box, POINT{ClientSize(box).cx - 23, 13})) << "its close button";
+
+    WriteSettings(1);
+    const std::wstring title = L"QMO hostile frozen " + std::to_wstring(::GetCurrentProcessId());
+    ChildProcess frozen = StartProgram(TestProgramFolder() + L"\\window_child.exe", L"hang \"" + title + L"\" 300000");
+    ASSERT_TRUE(frozen.process);
+    EXPECT_TRUE(WaitFor([&] {
+        HWND window = ::FindWindowW(L"QmoTestWindowChild", title.c_str());
+        return window && ::IsHungAppWindow(window);
+    })) << "the frozen window";
+    EXPECT_EQ(0u, SecondStart(L"-ONEKEYSPEEDUP"));
+    HWND checklist = WaitForOtherWindow();
+    ASSERT_NE(nullptr, checklist) << "the checklist opened";
+    EXPECT_EQ(500, ClientSize(checklist).cx) << "the built-in checklist layout";
+    EXPECT_EQ(480, ClientSize(checklist).cy);
+    Screenshot(L"hostile_refused_checklist");
+    // The empty 105.xml is passed over like a missing file, without a line; the other two are named.
+    EXPECT_TRUE(LogNames({L"Skin file 202.xml could not be used", L"Skin file 203.xml could not be used"}));
+    EXPECT_TRUE(Responds());
+    // The quit event closes the checklist and ends the program.
     Quit();
+    end_to_end::EndIfRunning(frozen);
 }
 
 TEST_F(HostileSkinFolder, PicturesThatLieAboutThemselvesGiveWayToTheBuiltInOnes) {
@@ -469,6 +586,10 @@ TEST_F(HostileSkinFolder, TextsDrawnWithHostileStylesAndFormatsWithOtherConversi
     // The built-in layouts, so that every text is drawn: with text modes that would have DrawTextW
     // write into the text or stop the process, colours, fonts and margins out of range, and
     // string-table texts whose conversions take other arguments than the program passes.
+    std::vector<unsigned> builtIn;
+    BuiltInSkinPixels(builtIn);
+    ASSERT_FALSE(HasFatalFailure());
+
     MakeSkinFolder();
     const std::string styles = Poisoned(101);
     ASSERT_FALSE(styles.empty());
@@ -476,12 +597,13 @@ TEST_F(HostileSkinFolder, TextsDrawnWithHostileStylesAndFormatsWithOtherConversi
     const std::string table = BuiltInXml(102);
     ASSERT_NE(std::string::npos, table.find("%d"));
     Write(L"102.xml", WrongConversions(table));
+    Write(L"301.png", Png(16384, 16384, 1));  // refused: the witness that the log is written
 
     Start();
-    RECT client{};
-    ::GetClientRect(main_, &client);
-    EXPECT_EQ(800, client.right);
-    EXPECT_EQ(570, client.bottom);
+    // The files were taken (the log refuses neither), and the styles show: the title bar, the
+    // speed-up button and the column headers no longer look as built in.
+    EXPECT_TRUE(Accepted(L"Skin picture 301.png refused", {L"101.xml", L"102.xml"}));
+    EXPECT_TRUE(WaitFor([&] { return SkinPixels() != builtIn; })) << "the poisoned styles show";
     // Some refreshes of the figures and lists (every one to three seconds) with these texts; the
     // program must still answer afterwards.
     PumpMessagesFor(7000);
@@ -498,21 +620,23 @@ TEST_F(HostileSkinFolder, SpeedUpWindowWithHostileStylesAndFormats) {
     ASSERT_FALSE(styles.empty());
     Write(L"101.xml", styles);
     Write(L"102.xml", WrongConversions(BuiltInXml(102)));
+    Write(L"301.png", Png(16384, 16384, 1));  // refused: the witness that the log is written
+    // The progress dialog, not the checklist: it trims at once and shows the freed memory.
+    WriteSettings(0);
 
     Start(L"-ONEKEYSPEEDUP");
-    HWND dialog = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        for (HWND window : end_to_end::DialogWindowsOf(program_.id)) {
-            if (window != main_) dialog = window;
-        }
-        return dialog != nullptr;
-    })) << "a speed-up window opened";
-    RECT client{};
-    ::GetClientRect(dialog, &client);
-    EXPECT_TRUE((client.right == 440 && client.bottom == 160) || (client.right == 500 && client.bottom == 480))
-        << client.right << " x " << client.bottom;
-    // The speed-up runs and shows its result texts meanwhile.
-    PumpMessagesFor(5000);
+    HWND dialog = WaitForOtherWindow();
+    ASSERT_NE(nullptr, dialog) << "the progress dialog opened";
+    EXPECT_EQ(440, ClientSize(dialog).cx);
+    EXPECT_EQ(160, ClientSize(dialog).cy);
+    // The speed-up ran and its result, the freed-memory texts, shows.
+    EXPECT_TRUE(WaitFor([&] { return !FreeTime().empty(); })) << "the speed-up ran";
+    EXPECT_TRUE(WaitFor([&] {
+        return CountPixels(CaptureWindow(dialog), RECT{30, 52, 70, 92},
+                           [](int r, int g, int b) { return g > 150 && r < 120 && b < 120; }) > 100;
+    })) << "the result panel shows";
+    EXPECT_TRUE(Accepted(L"Skin picture 301.png refused", {L"101.xml", L"102.xml"}));
+    PumpMessagesFor(2000);
     EXPECT_TRUE(Responds());
     SaveCanvasForReview(CaptureWindow(dialog), L"hostile_speedup");
     // The quit event ends the program with the window still open.
@@ -529,11 +653,11 @@ TEST_F(HostileSkinFolder, FilesThatLoadWithHostileValuesNeitherCrashNorHangThePr
     } poisoned[] = {
         {100, Poisoned(100)},
         {101, Poisoned(101)},
-        {103, Poisoned(103, {{"width", "800"}, {"height", "570"}})},
+        {103, Poisoned(103, {{"width", "812"}, {"height", "583"}})},
         {200, Poisoned(200, {{"height", "2147483647"}})},
         {201, Poisoned(201, {{"height", "32"}})},
-        {202, Poisoned(202, {{"width", "440"}, {"height", "160"}})},
-        {203, Poisoned(203, {{"width", "500"}, {"height", "480"}})},
+        {202, Poisoned(202, {{"width", "452"}, {"height", "173"}})},
+        {203, Poisoned(203, {{"width", "512"}, {"height", "493"}})},
         {204, Poisoned(204, {{"height", "26"}})},
     };
     for (const auto& file : poisoned) {
@@ -547,15 +671,25 @@ TEST_F(HostileSkinFolder, FilesThatLoadWithHostileValuesNeitherCrashNorHangThePr
     for (const wchar_t* name : {L"301.png", L"303.png", L"309.png", L"340.png", L"305.png"}) Write(name, Png(1, 1, 1));
     for (const wchar_t* name : {L"140.bmp", L"102.bmp", L"103.bmp", L"108.bmp"}) Write(name, Bmp(1, -1, 4));
 
-    // With the speed-up asked for at start, so that its window loads a poisoned layout too.
+    WriteSettings(0);
+
+    // With the speed-up asked for at start, so that its window loads a poisoned layout too. The
+    // windows take the sizes the poisoned layouts give them (the built-in ones are 800 x 570 and
+    // 440 x 160): the files were used.
     Start(L"-ONEKEYSPEEDUP");
-    RECT client{};
-    ::GetClientRect(main_, &client);
-    EXPECT_EQ(800, client.right);
-    EXPECT_EQ(570, client.bottom);
-    EXPECT_TRUE(WaitFor([&] { return end_to_end::DialogWindowsOf(program_.id).size() == 2; }))
-        << "the speed-up window opened";
+    EXPECT_EQ(812, ClientSize(main_).cx);
+    EXPECT_EQ(583, ClientSize(main_).cy);
+    HWND dialog = WaitForOtherWindow();
+    ASSERT_NE(nullptr, dialog) << "the speed-up window opened";
+    EXPECT_EQ(452, ClientSize(dialog).cx);
+    EXPECT_EQ(173, ClientSize(dialog).cy);
     EXPECT_TRUE(LogNames({L"Layout refused: rows of 2147483647 pixels", L"Skin file 200.xml could not be used"}));
+    // Every other file was taken.
+    const std::wstring log = Log();
+    for (const wchar_t* file : {L"100.xml", L"101.xml", L"102.xml", L"103.xml", L"202.xml", L"204.xml"}) {
+        EXPECT_EQ(std::wstring::npos, log.find(std::wstring(L"Skin file ") + file)) << base::WideToUtf8(log);
+    }
+    EXPECT_EQ(std::wstring::npos, log.find(L"String table refused")) << base::WideToUtf8(log);
     // Some refreshes of the lists and figures (every one to three seconds) with the hostile texts,
     // styles and positions; the program must still answer afterwards.
     PumpMessagesFor(7000);

@@ -32,6 +32,8 @@ using end_to_end::CountPixels;
 using end_to_end::DialogWindowsOf;
 using end_to_end::IsMainWindow;
 using end_to_end::kBound;
+using end_to_end::RealClick;
+using end_to_end::ScreenPoint;
 using end_to_end::WaitFor;
 
 constexpr SIZE kProgressSize{440, 160};
@@ -69,25 +71,6 @@ bool IsMagenta(int r, int g, int b) { return r > 240 && g < 16 && b > 240; }
 void SaveScreenshot(HWND window, const std::wstring& name) {
     PumpMessagesFor(300);
     SaveCanvasForReview(CaptureWindow(window), name);
-}
-
-// A press and release of the left button at a screen point, as the mouse makes them.
-void RealClick(POINT screen) {
-    ::SetCursorPos(screen.x, screen.y);
-    PumpMessagesFor(100);
-    INPUT inputs[2] = {};
-    inputs[0].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].type = INPUT_MOUSE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ::SendInput(2, inputs, sizeof(INPUT));
-    PumpMessagesFor(100);
-}
-
-POINT ScreenPoint(HWND window, int x, int y) {
-    POINT point{x, y};
-    ::ClientToScreen(window, &point);
-    return point;
 }
 
 std::wstring IniValue(const std::wstring& ini, const wchar_t* section, const wchar_t* key) {
@@ -439,24 +422,40 @@ TEST_F(SpeedUpProgram, MainWindowKeepsPaintingBehindAnOpenSpeedUpDialog) {
     HWND dialog = WaitForDialog(kProgressSize);
     ASSERT_NE(nullptr, dialog);
 
-    // The footer under the dialog ("Hide System Programs") does not change by itself.
-    const RECT footer{8, 530, 300, 566};
-    const auto footerPixels = [&] {
+    // The banner's program count ("Running Programs: N"), beside the dialog: it changes when
+    // programs start. What the window showed before it was covered cannot pass for new painting.
+    const RECT figure{90, 85, 330, 108};
+    const auto figurePixels = [&] {
         const base::MemoryCanvas canvas = CaptureWindow(main_);
         std::vector<unsigned> pixels;
-        for (int y = footer.top; y < footer.bottom; ++y) {
-            for (int x = footer.left; x < footer.right; ++x) pixels.push_back(PixelAt(canvas, x, y));
+        for (int y = figure.top; y < figure.bottom; ++y) {
+            for (int x = figure.left; x < figure.right; ++x) pixels.push_back(PixelAt(canvas, x, y));
         }
         return pixels;
     };
-    const std::vector<unsigned> before = footerPixels();
-    RECT screen = footer;
+    std::vector<unsigned> before;
+    ASSERT_TRUE(WaitFor([&] {
+        before = figurePixels();
+        PumpMessagesFor(1500);
+        return before == figurePixels();
+    })) << "the count settles";
+    RECT screen = figure;
     ::MapWindowPoints(main_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
     Cover cover(screen);
-    ASSERT_TRUE(WaitFor([&] { return CountPixels(CaptureWindow(main_), footer, IsMagenta) > 1000; }));
+    ASSERT_TRUE(WaitFor([&] { return CountPixels(CaptureWindow(main_), figure, IsMagenta) > 3000; }));
+
+    // Programs start while the dialog is open and the figure is covered; only the main window's own
+    // painting can show their count once the cover goes.
+    const std::wstring tag = std::to_wstring(::GetCurrentProcessId());
+    ChildWindow first(L"normal", L"QMO painting 1 " + tag);
+    ChildWindow second(L"normal", L"QMO painting 2 " + tag);
+    ASSERT_TRUE(first.WaitShown());
+    ASSERT_TRUE(second.WaitShown());
     cover.Remove();
-    // Only the main window's own painting brings its footer back.
-    EXPECT_TRUE(WaitFor([&] { return footerPixels() == before; })) << "the main window repainted";
+    EXPECT_TRUE(WaitFor([&] {
+        return CountPixels(CaptureWindow(main_), figure, IsMagenta) == 0 && figurePixels() != before;
+    })) << "the main window painted the new count";
+    SaveScreenshot(main_, L"e2e_painting_behind_dialog");
     EXPECT_EQ(1u, SpeedUpDialogs().size());
     // The host suite's quit event ends the program with the dialog still open.
     Quit();

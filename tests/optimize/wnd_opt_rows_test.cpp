@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/gdi_guards.h"
+#include "common/bitmap_file.h"
 #include "monitor/host_suite/app_context.h"
+#include "monitor/windows/file_icon.h"
 #include "optimize/wnd_opt_item.h"
 #include "speedup_test_support.h"
 
@@ -24,6 +27,20 @@ CWindowRecord Record(uintptr_t window, WindowState state, const wchar_t* title, 
 }
 
 using WndOptRowsTest = RealTablesTest;
+
+// The pixels of an icon drawn at the rows' 16 x 16 on white.
+std::vector<unsigned> IconPixels(HICON icon) {
+    base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(16, 16);
+    std::vector<unsigned> pixels;
+    if (!canvas) return pixels;
+    RECT all{0, 0, 16, 16};
+    ::FillRect(canvas.Dc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::DrawIconEx(canvas.Dc(), 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) pixels.push_back(PixelAt(canvas, x, y));
+    }
+    return pixels;
+}
 
 TEST_F(WndOptRowsTest, GroupsMemoryRowThenUnusedThenFrozenWindows) {
     const std::vector<CWindowRecord> records = {
@@ -111,7 +128,21 @@ TEST_F(WndOptRowsTest, RowIconsAreCopiesWithFallbacks) {
     CWindowRecord withNothing = Record(0x18, WindowState::Unused, L"c");
     withNothing.ownerPath = L"C:\\Nowhere\\missing.exe";
 
-    for (const CWindowRecord* record : {&withIcon, &frozenWithIcon, &withNothing}) {
+    // Each row's copy shows what its source shows: the window's own icon, the program file's icon,
+    // the default icon. The sources look different, so a copy of the wrong one is seen.
+    const HICON programIcon = GetFileSmallIcon(frozenWithIcon.ownerPath);
+    ASSERT_NE(nullptr, programIcon);
+    ASSERT_NE(IconPixels(own), IconPixels(programIcon)) << "the test needs sources that look different";
+    const struct {
+        const CWindowRecord* record;
+        HICON expected;
+    } cases[] = {
+        {&withIcon, own},
+        {&frozenWithIcon, programIcon},
+        {&withNothing, CAppContext::GetInstance().DefaultIcon()},
+    };
+    for (const auto& c : cases) {
+        const CWindowRecord* record = c.record;
         SCOPED_TRACE(record->title);
         base::UniqueIcon copy(CopyWindowRowIcon(*record));
         if (record == &withNothing && !CAppContext::GetInstance().DefaultIcon()) {
@@ -120,6 +151,7 @@ TEST_F(WndOptRowsTest, RowIconsAreCopiesWithFallbacks) {
         }
         ASSERT_TRUE(copy);
         EXPECT_NE(own, copy.Get());
+        EXPECT_EQ(IconPixels(c.expected), IconPixels(copy.Get())) << "a copy of its source";
         ICONINFO info{};
         ASSERT_TRUE(::GetIconInfo(copy.Get(), &info));
         if (info.hbmColor) ::DeleteObject(info.hbmColor);

@@ -249,7 +249,8 @@ void AddIdleRows(Report& report, const IdleFigures& idle, const std::wstring& pr
     } else if (idle.privateExcess.valid() && idle.privateExcess.median <= kAllowed) {
         memory.verdict = L"met";
     } else if (idle.iconExcess.valid() && idle.iconExcess.median <= kAllowed) {
-        // The first shell icon costs this platform's shell far more than Windows' (see the notes).
+        // The first shell icon costs this platform's shell that much; on Windows it is expected to
+        // cost far less (not measured: see the notes).
         memory.verdict = L"missed here, by the shell's icon lists alone (met over the second baseline)";
     } else {
         memory.verdict = L"missed";
@@ -409,19 +410,19 @@ int RunBenchmarks(const Options& options) {
             trimTimes.push_back(run.trimMs);
             trimmed = run.trimmed;
         }
-        const Figure duringFigure = Summarise(during);
+        const Figure wholeFigure = Summarise(whole);
         Row row;
         row.figure =
-            L"Longest UI-thread wait while a speed-up trims every process (the progress dialog; "
-            L"WM_NULL probes from another thread)";
+            L"Longest UI-thread wait over a whole speed-up request: the click, the progress dialog opening, its "
+            L"trim of every process, the result, the dialog closed (WM_NULL probes from another thread)";
         row.processes = processes() + base::FormatW(L"; %d trimmed", trimmed);
         row.source = source;
-        row.measured = L"during the trim and until its result shows: " + TimeText(duringFigure) +
-                       L"\nover the whole request (opening the dialog included): " + TimeText(Summarise(whole));
+        row.measured = L"over the whole request: " + TimeText(wholeFigure) +
+                       L"\nof which during the trim and until its result shows: " + TimeText(Summarise(during));
         row.baseline = L"trim " + TimeText(Summarise(trimTimes)) + L"; request " + TimeText(Summarise(requests));
         row.ratio = L"—";
-        row.goal = L"< 50 ms";
-        row.verdict = duringFigure.valid() ? Verdict(duringFigure.median < 50.0) : L"not measured: " + problem;
+        row.goal = L"< 50 ms over the whole request";
+        row.verdict = wholeFigure.valid() ? Verdict(wholeFigure.median < 50.0) : L"not measured: " + problem;
         report.Add(row);
         report.Note(L"Progress dialog runs:" + timeline);
         report.Note(
@@ -429,8 +430,8 @@ int RunBenchmarks(const Options& options) {
             L"the trim ends (one step rounds to 0 %), as designed; the checklist row shows the animation.");
 
         // On this platform emptying a working set costs next to nothing, so a run is over in less
-        // than one frame of the animation; a second series gives each process's trim 5 ms, as long
-        // as it takes on a real desktop, so the run lasts about a second.
+        // than one frame of the animation; a second series gives each process's trim 5 ms (what
+        // one is expected to take on a real desktop; not measured), so the run lasts about a second.
         for (const DWORD delay : {DWORD{0}, DWORD{5}}) {
             Progress(base::FormatW(L"speed-up: checklist, %lu ms added per trimmed process", delay));
             std::vector<double> cWhole, cDuring, runMs, still, frames;
@@ -449,34 +450,35 @@ int RunBenchmarks(const Options& options) {
                 still.push_back(run.longestStillMs);
                 frames.push_back(run.runMs > 0 ? run.animationChanges * 1000.0 / run.runMs : 0);
             }
-            const Figure cDuringFigure = Summarise(cDuring);
+            const Figure cWholeFigure = Summarise(cWhole);
             const Figure stillFigure = Summarise(still);
             const Figure runFigure = Summarise(runMs);
             Row checklist;
-            checklist.figure = delay == 0
-                                   ? std::wstring(
-                                         L"Longest UI-thread wait during the one-click checklist's run (trim of every "
-                                         L"process, then the frozen program ended), and its animation")
-                                   : base::FormatW(
-                                         L"The same with each process's trim lasting %lu ms longer (a run of about "
-                                         L"a second, as on a real desktop)",
-                                         delay);
+            checklist.figure =
+                delay == 0 ? std::wstring(
+                                 L"Longest UI-thread wait over a whole one-click checklist request (the click, "
+                                 L"the checklist opening, its run: the trim of every process, then the frozen "
+                                 L"program ended; the dialog closed), and its animation")
+                           : base::FormatW(
+                                 L"The same with each process's trim lasting %lu ms longer (a run of about "
+                                 L"a second; 5 ms is what a trim is expected to take on a real desktop, not measured)",
+                                 delay);
             checklist.processes = processes();
             checklist.source = source;
-            checklist.measured = L"during the run: " + TimeText(cDuringFigure) + L"\nover the whole request: " +
-                                 TimeText(Summarise(cWhole)) + L"\nanimation: " +
+            checklist.measured = L"over the whole request: " + TimeText(cWholeFigure) + L"\nof which during the run: " +
+                                 TimeText(Summarise(cDuring)) + L"\nanimation: " +
                                  base::FormatW(L"%.1f", Summarise(frames).median) +
                                  L" frame changes/s seen (its timer: 10/s), longest still " + TimeText(stillFigure);
             checklist.baseline = L"run " + TimeText(runFigure);
             checklist.ratio = L"—";
-            checklist.goal = L"< 50 ms; the animation keeps moving (no still stretch > 250 ms)";
-            if (!cDuringFigure.valid()) {
+            checklist.goal = L"< 50 ms over the whole request; the animation keeps moving (no still stretch > 250 ms)";
+            if (!cWholeFigure.valid()) {
                 checklist.verdict = L"not measured: " + problem;
             } else if (runFigure.median < 250.0) {
-                checklist.verdict = Verdict(cDuringFigure.median < 50.0) +
+                checklist.verdict = Verdict(cWholeFigure.median < 50.0) +
                                     L" (the run is shorter than three frames: the animation cannot be judged)";
             } else {
-                checklist.verdict = Verdict(cDuringFigure.median < 50.0 && stillFigure.median <= 250.0);
+                checklist.verdict = Verdict(cWholeFigure.median < 50.0 && stillFigure.median <= 250.0);
             }
             report.Add(checklist);
         }

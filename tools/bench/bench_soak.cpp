@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <limits>
+#include <vector>
 #include <thread>
 
 #include "base/message_pump.h"
@@ -14,6 +16,7 @@
 #include "bench_load.h"
 #include "bench_measure.h"
 #include "bench_window.h"
+#include "monitor/host_suite/app_context.h"
 
 namespace bench {
 
@@ -25,26 +28,65 @@ const int kSortHeaders[] = {216, 218, 219, 220};
 constexpr int kProgramsTabLink = 807;
 constexpr int kWindowsTabLink = 808;
 
+// Each icon holds three GDI bitmaps here (colour, mask and alpha).
+constexpr int64_t kBitmapsPerIcon = 3;
+
+// How much each figure may grow through the second half of the soak (see RunSoak).
+constexpr int64_t kAllowedPrivateKb = 2048;
+constexpr int64_t kAllowedWorkingSetKb = 4096;
+constexpr int64_t kAllowedHandles = 16;
+constexpr int64_t kAllowedGdi = 16;
+constexpr int64_t kAllowedLooseIcons = 4;
+constexpr int64_t kAllowedWindowsAndMenus = 4;
+// What each cache may keep beyond the live processes at any checkpoint. The caches fill up to a
+// clean-up point of their own and drop what ended processes left there; this bound is the soak's, so
+// a cache that never drops anything, or only far later than now, fails the full soak.
+constexpr int64_t kAllowedCacheExcess = 128;
+
 struct Counters {
+    int refresh = 0;  // how many refreshes had been driven when they were taken
     uint64_t privateBytes = 0;
     uint64_t workingSet = 0;
     ObjectCounts objects;
     size_t rowFacts = 0;
-    size_t rowIcons = 0;
+    size_t rowIcons = 0;      // the process rows' icon cache
+    size_t contextIcons = 0;  // the small file icons of the application context (window rows)
     int processes = 0;
     int windows = 0;
+    int soakHandles = 0;  // process handles of the short-lived children, held by the soak itself
+
+    // Kernel handles of the program: the soak's own handles of its children left out.
+    int64_t Handles() const { return static_cast<int64_t>(objects.probedHandles) - soakHandles; }
+    int64_t CachedIcons() const { return static_cast<int64_t>(rowIcons + contextIcons); }
+    // Live icon objects that no cache of the program says it holds: a leaked icon shows here.
+    int64_t LooseIcons() const { return static_cast<int64_t>(objects.probedIcons) - CachedIcons(); }
+    // GDI objects without the bitmaps of the icons the caches hold (a leaked icon's bitmaps stay).
+    int64_t GdiWithoutCachedIcons() const {
+        return static_cast<int64_t>(objects.probedGdi) - kBitmapsPerIcon * CachedIcons();
+    }
+    int64_t WindowsAndMenus() const { return static_cast<int64_t>(objects.probedWindows) + objects.probedMenus; }
 };
 
-Counters Take(ZMainDlg& dialog) {
+Counters Take(ZMainDlg& dialog, int refresh, int soakHandles) {
     Counters counters;
+    counters.refresh = refresh;
     counters.privateBytes = CommittedPrivateBytes(::GetCurrentProcess());
     counters.workingSet = WorkingSetBytes(::GetCurrentProcess());
     counters.objects = CountOwnObjects();
     counters.rowFacts = dialog.GetProcessView().Cache().Size();
     counters.rowIcons = dialog.GetProcessView().Cache().Icons().Size();
+    counters.contextIcons = dialog.Context().SmallFileIconCount();
     counters.processes = dialog.GetCollector().GetProcessCount();
     counters.windows = dialog.GetWindowView().Count();
+    counters.soakHandles = soakHandles;
     return counters;
+}
+
+// Where the checkpoints of the second half lie: after refresh n/2, 5n/8, 3n/4, 7n/8 and n.
+constexpr int kCheckpoints = 5;
+int CheckpointRefresh(int refreshes, int k) {
+    const int half = refreshes / 2;
+    return half + (refreshes - half) * k / (kCheckpoints - 1);
 }
 
 std::wstring Delta(int64_t from, int64_t to) {
@@ -78,6 +120,8 @@ public:
     }
     int Started() const { return started_.load(); }
     int Failed() const { return failed_.load(); }
+    // Process handles of children this object holds now.
+    int Held() const { return held_.load(); }
 
 private:
     struct Child {
@@ -104,6 +148,7 @@ private:
             if (process) {
                 ++started_;
                 children_.push_back(Child{std::move(process), folder, file});
+                held_ = static_cast<int>(children_.size());
             } else {
                 ++failed_;
                 ::DeleteFileW(file.c_str());
@@ -125,6 +170,7 @@ private:
                 ++it;
             }
         }
+        held_ = static_cast<int>(children_.size());
     }
 
     ChildLoad& load_;
@@ -136,6 +182,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> started_{0};
     std::atomic<int> failed_{0};
+    std::atomic<int> held_{0};
 };
 
 void HandlePending() {
@@ -165,23 +212,30 @@ bool RunSoak(const SoakOptions& options, Report& report) {
     ZMainDlg& dialog = window.Dialog();
     base::PumpMessagesFor(2000);
     const std::wstring source = SourceName(dialog);
-    const Counters start = Take(dialog);
+    const Counters start = Take(dialog, 0, 0);
 
     Churn churn(load, options.churnIntervalMs);
     churn.Start();
-    const int warmUp = std::max(1, options.refreshes / 10);
-    Counters afterWarmUp;
+    std::vector<Counters> checkpoints;
+    int driven = 0;
     int walked = 0;
     int notWalked = 0;
+    int unsampled = 0;
     int scrolls = 0;
     const double began = NowMs();
     HWND hwnd = window.Hwnd();
     HWND list = dialog.GetProcessView().List().GetHwnd();
     for (int i = 0; i < options.refreshes; ++i) {
         if (!::IsWindow(hwnd)) break;
-        // Timer 6's work: the processes sampled, the opened windows rebuilt.
+        // Timer 6's work: the processes sampled, the opened windows rebuilt. The collector numbers
+        // its samples, so a refresh that took none shows (the last sample's result would not).
+        const uint64_t before = dialog.GetCollector().GetLastSample().sequence;
         ::SendMessageW(hwnd, WM_TIMER, kSamplingTimer, 0);
-        if (dialog.GetCollector().GetLastSample().result == PerfSampleResult::kWalked) {
+        ++driven;
+        const PerfSampleInfo& sample = dialog.GetCollector().GetLastSample();
+        if (sample.sequence == before) {
+            ++unsampled;
+        } else if (sample.result == PerfSampleResult::kWalked) {
             ++walked;
         } else {
             ++notWalked;
@@ -201,7 +255,10 @@ bool RunSoak(const SoakOptions& options, Report& report) {
         if (i % 500 == 200) window.Click(kWindowsTabLink, "text");
         if (i % 500 == 260) window.Click(kProgramsTabLink, "text");
         HandlePending();
-        if (i + 1 == warmUp) afterWarmUp = Take(dialog);
+        while (checkpoints.size() < kCheckpoints &&
+               i + 1 >= CheckpointRefresh(options.refreshes, static_cast<int>(checkpoints.size()))) {
+            checkpoints.push_back(Take(dialog, i + 1, churn.Held()));
+        }
         if ((i + 1) % 1000 == 0) {
             Progress(base::FormatW(L"soak: %d refreshes, %d children started", i + 1, churn.Started()));
         }
@@ -210,83 +267,115 @@ bool RunSoak(const SoakOptions& options, Report& report) {
     churn.Stop();
     if (!options.shotPrefix.empty()) SaveWindowBitmap(hwnd, options.shotPrefix + L"_soak_end.bmp");
     const bool alive = ::IsWindow(hwnd) != FALSE;
-    const Counters end = alive ? Take(dialog) : Counters{};
-    const int driven = walked + notWalked;
+    const Counters end = alive ? Take(dialog, driven, churn.Held()) : Counters{};
 
-    const auto line = [&](const wchar_t* name, int64_t a, int64_t b, int64_t c, const std::wstring& unit) {
-        Row row;
-        row.figure = std::wstring(L"Soak: ") + name;
-        row.processes = base::FormatW(L"%d → %d (%d idle children + the short-lived ones)", start.processes,
-                                      end.processes, options.baseChildren);
-        row.source = source;
-        row.measured = base::FormatW(L"start %I64d%ls, after warm-up %I64d%ls, end %I64d%ls", a, unit.c_str(), b,
-                                     unit.c_str(), c, unit.c_str());
-        row.baseline = L"its own start";
-        row.ratio = L"warm-up → end " + Delta(b, c);
-        return row;
-    };
-    constexpr uint64_t kKb = 1024;
-    Row memory = line(L"private bytes (committed private regions)", static_cast<int64_t>(start.privateBytes / kKb),
-                      static_cast<int64_t>(afterWarmUp.privateBytes / kKb),
-                      static_cast<int64_t>(end.privateBytes / kKb), L" KB");
-    memory.goal = L"no growth beyond the caches' bounds";
-    Row workingSet =
-        line(L"working set", static_cast<int64_t>(start.workingSet / kKb),
-             static_cast<int64_t>(afterWarmUp.workingSet / kKb), static_cast<int64_t>(end.workingSet / kKb), L" KB");
-    workingSet.goal = memory.goal;
-    Row handles = line(L"kernel handles (probed)", start.objects.probedHandles, afterWarmUp.objects.probedHandles,
-                       end.objects.probedHandles, L"");
-    handles.goal = memory.goal;
-    Row gdi = line(L"GDI objects (probed)", start.objects.probedGdi, afterWarmUp.objects.probedGdi,
-                   end.objects.probedGdi, L"");
-    gdi.goal = memory.goal;
-    // Each icon holds three GDI bitmaps here (colour, mask and alpha), so the icons the bounded
-    // caches keep show in this count as well; they are judged in the USER row and the caches' row,
-    // and the GDI objects without them must stay flat.
-    constexpr int64_t kBitmapsPerIcon = 3;
-    const auto gdiWithoutIcons = [](const Counters& c) {
-        return static_cast<int64_t>(c.objects.probedGdi) -
-               kBitmapsPerIcon * static_cast<int64_t>(c.objects.probedIcons);
-    };
-    gdi.measured += base::FormatW(L"; without the icons' bitmaps %I64d → %I64d → %I64d", gdiWithoutIcons(start),
-                                  gdiWithoutIcons(afterWarmUp), gdiWithoutIcons(end));
-    gdi.ratio += L" (without the icons' bitmaps " + Delta(gdiWithoutIcons(afterWarmUp), gdiWithoutIcons(end)) + L")";
-    Row user = line(L"USER objects (probed: windows + menus + icons)", start.objects.probedUser(),
-                    afterWarmUp.objects.probedUser(), end.objects.probedUser(), L"");
-    user.goal = memory.goal;
-    user.measured += base::FormatW(L"; icons %u → %u → %u", start.objects.probedIcons, afterWarmUp.objects.probedIcons,
-                                   end.objects.probedIcons);
-    Row caches = line(L"row facts / row icons kept", static_cast<int64_t>(start.rowFacts),
-                      static_cast<int64_t>(afterWarmUp.rowFacts), static_cast<int64_t>(end.rowFacts), L"");
-    caches.measured += base::FormatW(L"; icons %u → %u → %u", static_cast<unsigned>(start.rowIcons),
-                                     static_cast<unsigned>(afterWarmUp.rowIcons), static_cast<unsigned>(end.rowIcons));
-    caches.goal = L"bounded by the rows (+64)";
     Row refreshes;
-    refreshes.figure = L"Soak: refreshes walked";
-    refreshes.processes = memory.processes;
+    refreshes.figure = L"Soak: refreshes sampled and walked";
+    refreshes.processes = base::FormatW(L"%d → %d (%d idle children + the short-lived ones)", start.processes,
+                                        end.processes, options.baseChildren);
     refreshes.source = source;
-    refreshes.measured = base::FormatW(L"%d of %d driven (%d not walked) in %.0f s; %d children started (%d failed)",
-                                       walked, driven, notWalked, seconds, churn.Started(), churn.Failed());
+    refreshes.measured =
+        base::FormatW(L"%d of %d driven (%d took no sample, %d not walked) in %.0f s; %d children started (%d failed)",
+                      walked, driven, unsampled, notWalked, seconds, churn.Started(), churn.Failed());
     refreshes.baseline = L"—";
     refreshes.ratio = L"—";
-    refreshes.goal = base::FormatW(L"≥ %d, every one walked, no crash", options.refreshes);
-    const bool complete = alive && driven == options.refreshes && notWalked == 0;
+    refreshes.goal = base::FormatW(L"%d, each one sampled once and walked, no crash", options.refreshes);
+    const bool complete = alive && driven == options.refreshes && walked == driven &&
+                          checkpoints.size() == static_cast<size_t>(kCheckpoints);
     refreshes.verdict = complete ? L"met" : L"missed";
+    report.Add(refreshes);
+    bool allMet = complete;
 
-    // Growth from the warm-up to the end, against what the bounded caches may still add.
-    const auto judge = [](Row& row, int64_t growth, int64_t allowed) {
-        row.verdict = growth <= allowed ? L"met" : L"missed";
+    // Every figure is judged by how it grew through the second half of the soak, when the caches
+    // have long been filled and the load is steady: the lowest of the last two checkpoints against
+    // the highest of the first two. A leak grows through all of them; a figure that goes up and down
+    // with the children starting and ending does not. The bounds are the soak's own, near zero: one
+    // object lost per refresh is far above them (a quarter of the refreshes lie between the pairs).
+    struct Judged {
+        const wchar_t* figure;
+        int64_t (*value)(const Counters&);
+        int64_t allowed;  // in the figure's own unit
+        const wchar_t* unit;
     };
-    judge(memory, static_cast<int64_t>(end.privateBytes) - static_cast<int64_t>(afterWarmUp.privateBytes), 8ll << 20);
-    judge(workingSet, static_cast<int64_t>(end.workingSet) - static_cast<int64_t>(afterWarmUp.workingSet), 16ll << 20);
-    judge(handles, static_cast<int64_t>(end.objects.probedHandles) - afterWarmUp.objects.probedHandles, 64);
-    judge(gdi, gdiWithoutIcons(end) - gdiWithoutIcons(afterWarmUp), 64);
-    // The row caches may still fill up to the rows + 64 after the warm-up, one icon per kept row.
-    const int64_t rowCacheRoom =
-        std::max<int64_t>(0, static_cast<int64_t>(end.processes) + 64 - static_cast<int64_t>(afterWarmUp.rowFacts));
-    judge(user, static_cast<int64_t>(end.objects.probedUser()) - afterWarmUp.objects.probedUser(), 64 + rowCacheRoom);
-    judge(caches, static_cast<int64_t>(end.rowFacts), end.processes + 64);
-    for (Row* row : {&refreshes, &memory, &workingSet, &handles, &gdi, &user, &caches}) report.Add(*row);
+    const Judged judged[] = {
+        {L"private bytes (committed private regions)",
+         [](const Counters& c) { return static_cast<int64_t>(c.privateBytes / 1024); }, kAllowedPrivateKb, L" KB"},
+        {L"working set", [](const Counters& c) { return static_cast<int64_t>(c.workingSet / 1024); },
+         kAllowedWorkingSetKb, L" KB"},
+        {L"kernel handles (probed, without the soak's own handles of its children)",
+         [](const Counters& c) { return c.Handles(); }, kAllowedHandles, L""},
+        {L"GDI objects (probed, without the bitmaps of the icons the caches hold)",
+         [](const Counters& c) { return c.GdiWithoutCachedIcons(); }, kAllowedGdi, L""},
+        {L"icons no cache holds (probed icons − the caches' icon counts)",
+         [](const Counters& c) { return c.LooseIcons(); }, kAllowedLooseIcons, L""},
+        {L"windows and menus (probed)", [](const Counters& c) { return c.WindowsAndMenus(); }, kAllowedWindowsAndMenus,
+         L""},
+    };
+    for (const Judged& j : judged) {
+        Row row;
+        row.figure = std::wstring(L"Soak: ") + j.figure;
+        row.processes = refreshes.processes;
+        row.source = source;
+        row.measured = base::FormatW(L"start %I64d%ls; through the second half", j.value(start), j.unit);
+        for (const Counters& c : checkpoints) {
+            row.measured += base::FormatW(L" %ls%I64d", &c == &checkpoints.front() ? L"" : L"→ ", j.value(c));
+        }
+        row.measured += j.unit;
+        row.baseline = L"its own second half";
+        row.goal = base::FormatW(L"growth ≤ %I64d%ls", j.allowed, j.unit);
+        if (checkpoints.size() == static_cast<size_t>(kCheckpoints)) {
+            const int64_t early = std::max(j.value(checkpoints[0]), j.value(checkpoints[1]));
+            const int64_t late = std::min(j.value(checkpoints[3]), j.value(checkpoints[4]));
+            row.ratio = Delta(early, late) + j.unit;
+            row.verdict = late - early <= j.allowed ? L"met" : L"missed";
+        } else {
+            row.ratio = L"—";
+            row.verdict = L"missed (the soak ended before its second half)";
+        }
+        allMet = allMet && row.verdict == L"met";
+        report.Add(row);
+    }
+    // The caches, by what they keep against the processes that run (a short soak ends before they
+    // reach their clean-up point, so their growth says nothing).
+    const struct {
+        const wchar_t* figure;
+        int64_t (*value)(const Counters&);
+    } caches[] = {
+        {L"row facts kept", [](const Counters& c) { return static_cast<int64_t>(c.rowFacts); }},
+        {L"icons the caches hold (process rows + window rows)", [](const Counters& c) { return c.CachedIcons(); }},
+    };
+    for (const auto& cache : caches) {
+        Row row;
+        row.figure = std::wstring(L"Soak: ") + cache.figure;
+        row.processes = refreshes.processes;
+        row.source = source;
+        row.measured =
+            base::FormatW(L"start %I64d (%d processes); through the second half", cache.value(start), start.processes);
+        int64_t worstExcess = std::numeric_limits<int64_t>::min();
+        for (const Counters& c : checkpoints) {
+            row.measured +=
+                base::FormatW(L" %ls%I64d (%d)", &c == &checkpoints.front() ? L"" : L"→ ", cache.value(c), c.processes);
+            worstExcess = std::max(worstExcess, cache.value(c) - c.processes);
+        }
+        row.baseline = L"the processes running at each checkpoint";
+        row.goal = base::FormatW(L"≤ the processes + %I64d at every checkpoint", kAllowedCacheExcess);
+        if (checkpoints.size() == static_cast<size_t>(kCheckpoints)) {
+            row.ratio = base::FormatW(L"at most the processes %ls%I64d", worstExcess >= 0 ? L"+ " : L"", worstExcess);
+            row.verdict = worstExcess <= kAllowedCacheExcess ? L"met" : L"missed";
+        } else {
+            row.ratio = L"—";
+            row.verdict = L"missed (the soak ended before its second half)";
+        }
+        allMet = allMet && row.verdict == L"met";
+        report.Add(row);
+    }
+
+    report.Note(base::FormatW(
+        L"Soak checkpoints after refreshes %d, %d, %d, %d and %d; cached icons (process rows + window rows) %I64d at "
+        L"the start, %I64d at the end; the soak's own handles of its children %d at the end.",
+        CheckpointRefresh(options.refreshes, 0), CheckpointRefresh(options.refreshes, 1),
+        CheckpointRefresh(options.refreshes, 2), CheckpointRefresh(options.refreshes, 3),
+        CheckpointRefresh(options.refreshes, 4), start.CachedIcons(), end.CachedIcons(), end.soakHandles));
 
     report.Note(base::FormatW(
         L"Soak counters as the platform reports them (start → end): GetProcessHandleCount %u → %u, the process "
@@ -303,7 +392,7 @@ bool RunSoak(const SoakOptions& options, Report& report) {
         L"%d times, sorted and its tabs switched now and then; %d short-lived children (1.5–5.5 s, "
         L"windows, idle, one in 40 a window that stops answering), each started from a new folder under %%TEMP%%.",
         driven, driven / 3, scrolls, churn.Started()));
-    return complete;
+    return allMet;
 }
 
 }  // namespace bench

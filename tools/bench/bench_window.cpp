@@ -541,8 +541,9 @@ SpeedUpRun RunProgressSpeedUp(MainWindow& window, TimedTrimSystem& trims, const 
         SendClick(dialog, kProgressResultOk, "button");
         closed = true;
     });
+    // The whole request, from the click on the speed-up button until the dialog has closed.
     const double start = NowMs();
-    window.Dialog().RequestSpeedUp();
+    window.Click(ZMainDlg::kProgramsSpeedUpButton, "imgbtn");
     const double end = NowMs();
     probe.Stop();
     controller.join();
@@ -632,8 +633,9 @@ SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, Child
         if (!shotPrefix.empty()) SaveWindowBitmap(dialog, shotPrefix + L"_checklist_done.bmp");
         SendClick(dialog, wndopt::kCloseButton, "imgbtn");
     });
+    // The whole request, from the click on the speed-up button until the dialog has closed.
     const double start = NowMs();
-    window.Dialog().RequestSpeedUp();
+    window.Click(ZMainDlg::kProgramsSpeedUpButton, "imgbtn");
     const double end = NowMs();
     probe.Stop();
     controller.join();

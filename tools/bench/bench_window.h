@@ -101,9 +101,9 @@ RatioFigures MeasureTrim(int blocks, int pairs);
 struct SpeedUpRun {
     bool ok = false;
     std::wstring problem;
-    double requestMs = 0;                  // from the request to the dialog's end
+    double requestMs = 0;                  // from the click on the speed-up button to the dialog closed
     double trimMs = 0;                     // the trim itself
-    double maxLatencyWholeMs = 0;          // the longest wait for an answer over the whole request
+    double maxLatencyWholeMs = 0;          // the longest wait for an answer over the whole request (judged)
     double maxLatencyTrimMs = 0;           // over the trim and the rest of the run (to the result)
     double worstSentAfterTrimStartMs = 0;  // when the probe that waited longest was sent
     int probes = 0;
@@ -116,7 +116,8 @@ struct SpeedUpRun {
 SpeedUpRun RunProgressSpeedUp(MainWindow& window, TimedTrimSystem& trims, const std::wstring& shotPrefix);
 // The one-click checklist opened by a frozen window of `load`: its run (the trim, then the frozen
 // program ended) is started, watched and the dialog closed. With `trimDelayMs` each working set's
-// trim lasts that much longer than the system makes it (a trim as long as on a real desktop).
+// trim lasts that much longer than the system makes it (as long as one is expected to take on a real
+// desktop; not measured).
 SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, ChildLoad& load, DWORD trimDelayMs,
                                const std::wstring& shotPrefix);
 

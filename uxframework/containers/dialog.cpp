@@ -6,9 +6,9 @@
 
 #include "uxframework/elements/position.h"
 #include "uxframework/resources/layout_load.h"
+#include "uxframework/resources/layout_walk.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/resources/res_loader.h"
-#include "uxframework/resources/xml_document.h"
 
 // --- CUxDialog ---
 
@@ -58,39 +58,19 @@ bool CUxDialogFile::Load(const TiXmlElement& element) {
     const std::string_view source = AttrText(element.Attribute("src"));
     if (source.empty()) return false;
     sourceId_ = static_cast<unsigned>(ParseDecimal(source));
-    // A file that includes itself, directly or through others, would recurse for ever.
-    if (!load.EnterFile(sourceId_)) return false;
-    struct FileGuard {
-        UxLayoutLoad& load;
-        ~FileGuard() { load.LeaveFile(); }
-    } fileGuard{load};
-
-    // Read and parsed once per load, however many elements include the file.
-    const UxLayoutLoad::IncludedFile* file = load.FindIncludedFile(sourceId_);
-    if (!file) {
-        UxLayoutLoad::IncludedFile read;
-        std::vector<char> data;
-        read.found = UxResLoader::LoadData(sourceId_, L"xml", data);
-        if (load.Refused()) return false;
-        if (read.found) {
-            if (!load.AddIncludedBytes(data.size())) {
-                if (scope.IsOutermost()) DestroyChildren();
-                return false;
-            }
-            auto document = std::make_shared<TiXmlDocument>();
-            if (ParseXml(*document, std::string_view(data.data(), data.size() - 1)) && document->RootElement()) {
-                read.document = std::move(document);
-            }
-        }
-        load.KeepIncludedFile(sourceId_, std::move(read));
-        file = load.FindIncludedFile(sourceId_);
+    const unsigned id = sourceId_;
+    switch (UxLoadIncludedFile(
+        load, id, [id](std::vector<char>& bytes) { return UxResLoader::LoadData(id, L"xml", bytes); },
+        [this](const TiXmlElement& root) { LoadChildren(&root); })) {
+        case UxIncludeResult::kNotFound:
+        case UxIncludeResult::kLoaded:
+            return true;
+        case UxIncludeResult::kRefused:
+            if (scope.IsOutermost()) DestroyChildren();
+            return false;
+        case UxIncludeResult::kCycle:
+        case UxIncludeResult::kUnreadable:
+            break;
     }
-    if (!file->found) return true;
-    if (!file->document) return false;
-    LoadChildren(file->document->RootElement());
-    if (load.Refused()) {
-        if (scope.IsOutermost()) DestroyChildren();
-        return false;
-    }
-    return true;
+    return false;
 }

@@ -9,6 +9,7 @@
 #include "uxframework/containers/layout_tags.h"
 #include "uxframework/containers/tab.h"
 #include "uxframework/resources/layout_load.h"
+#include "uxframework/resources/layout_walk.h"
 #include "uxframework/resources/parse.h"
 
 namespace {
@@ -88,19 +89,14 @@ bool CUxPanel::LoadChildren(const TiXmlElement* first) {
     UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
     UxLayoutLoad& load = scope.Load();
     SendElementMessage(this, WM_DESTROY, 0, 0);
-    if (first && !load.Refused() && load.EnterLevel()) {
-        for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
-            std::unique_ptr<CUxWindow> child = CreateChild(AttrText(element->Value()));
-            if (!child) continue;
-            if (!load.AddElement()) break;
-            child->SetParentHandle(handle_);
-            child->SetContainer(container_);
-            child->Load(*element);
-            children_.push_back(std::move(child));
-            if (load.Refused()) break;
-        }
-        load.LeaveLevel();
-    }
+    UxWalkLayoutChildren(load, first, IsUxLayoutTag, [this](const TiXmlElement& element) {
+        std::unique_ptr<CUxWindow> child = CreateChild(AttrText(element.Value()));
+        if (!child) return;
+        child->SetParentHandle(handle_);
+        child->SetContainer(container_);
+        child->Load(element);
+        children_.push_back(std::move(child));
+    });
     if (load.Refused()) {
         // The whole layout is refused; the loader that started it drops everything it made.
         if (scope.IsOutermost()) DestroyChildren();

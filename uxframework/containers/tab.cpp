@@ -6,6 +6,7 @@
 #include "uxframework/elements/notify.h"
 #include "uxframework/elements/position_grammar.h"
 #include "uxframework/resources/layout_load.h"
+#include "uxframework/resources/layout_walk.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/skins/skin.h"
 #include "uxframework/skins/skin_pool.h"
@@ -104,23 +105,18 @@ bool CUxTabCtrl::Load(const TiXmlElement& element) {
     DestroyPages();
 
     int firstShown = -1;
-    const TiXmlElement* first = element.FirstChildElement();
-    if (first && !load.Refused() && load.EnterLevel()) {
-        for (const TiXmlElement* child = first; child; child = child->NextSiblingElement()) {
-            if (AttrText(child->Value()) != "tab") continue;
-            if (!load.AddElement()) break;
+    UxWalkLayoutChildren(
+        load, element.FirstChildElement(), [](std::string_view tag) { return tag == "tab"; },
+        [this, &firstShown](const TiXmlElement& child) {
             auto page = std::make_unique<CUxTab>();
             page->SetParentHandle(handle_);
             page->SetContainer(container_);
-            page->Load(*child);
+            page->Load(child);
             // Every page fills the page area, whatever the layout says.
             page->SetAttribute("pos", "0,0,-0,-0", true);
             if (firstShown < 0 && !page->IsTabHidden()) firstShown = static_cast<int>(pages_.size());
             pages_.push_back(std::move(page));
-            if (load.Refused()) break;
-        }
-        load.LeaveLevel();
-    }
+        });
     if (load.Refused()) {
         if (scope.IsOutermost()) DestroyPages();
         return false;

@@ -13,6 +13,7 @@
 #include "uxframework/skins/skin.h"
 #include "uxframework/skins/skin_pool.h"
 #include "uxframework/resources/layout_load.h"
+#include "uxframework/resources/layout_walk.h"
 #include "uxframework/resources/string_table.h"
 #include "uxframework/resources/text_mode.h"
 #include "uxframework/elements/window_registry.h"
@@ -27,18 +28,8 @@ CUxWindow* CUxWindow::GetParent() const { return UxWindowRegistry::Find(parentHa
 
 bool CUxWindow::Load(const TiXmlElement& element) {
     UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
-    innerText_ = base::Utf8ToWide(AttrText(element.GetText()));
-    if (!innerText_.empty()) {
-        if (std::optional<std::wstring> text = SubstituteTableMarkers(innerText_)) {
-            const std::size_t added = text->size() > innerText_.size() ? text->size() - innerText_.size() : 0;
-            innerText_ = std::move(*text);
-            if (!scope.Load().AddMarkerText(added)) innerText_.clear();
-        } else {
-            innerText_.clear();
-            scope.Load().Refuse(L"a text that string markers make longer than " +
-                                std::to_wstring(kMaxSubstitutedTextLength) + L" characters");
-        }
-    }
+    innerText_ = UxLayoutElementText(scope.Load(), base::Utf8ToWide(AttrText(element.GetText())),
+                                     [](int id) { return UxString::Get(id); });
 
     sizeFlags_ = 0;
     for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {

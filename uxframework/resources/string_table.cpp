@@ -2,12 +2,9 @@
 #include "uxframework/resources/string_table.h"
 
 #include "base/strings.h"
-#include "tinyxml.h"
 #include "uxframework/resources/diagnostics.h"
-#include "uxframework/resources/parse.h"
+#include "uxframework/resources/layout_walk.h"
 #include "uxframework/resources/res_loader.h"
-#include "uxframework/resources/table_documents.h"
-#include "uxframework/resources/xml_document.h"
 
 UxString& UxString::Instance() {
     static UxString table;
@@ -19,17 +16,12 @@ bool UxString::Load(unsigned id) {
 }
 
 bool UxString::LoadFromXml(std::string_view xml) {
-    TiXmlDocument document;
-    if (!ParseXml(document, xml)) return false;
     std::unordered_map<int, std::wstring> read;
     int tooLong = 0;
-    const bool isTable = ReadStringEntries(document.RootElement(), [&](int id, const char* utf8) {
-        std::wstring text = base::Utf8ToWide(AttrText(utf8));
-        if (text.size() > kMaxSubstitutedTextLength && tooLong == 0) tooLong = id;
-        read[id] = std::move(text);
-    });
-    if (!isTable) return false;
-    if (tooLong != 0) {
+    const UxStringTableRead result = UxReadStringTable(
+        xml, [](std::string_view utf8) { return base::Utf8ToWide(utf8); }, read, tooLong);
+    if (result == UxStringTableRead::kNotTable) return false;
+    if (result == UxStringTableRead::kTooLong) {
         // A marker naming it could not be put into any text, so a layout of the program itself
         // would be refused (and a window would not open).
         UxReportDiagnostic(L"String table refused: text " + std::to_wstring(tooLong) + L" is longer than " +

@@ -361,10 +361,12 @@ TEST_F(PerfCollectorTest, FailedQueryOrEmptyBlockKeepsThePreviousFigures) {
     Sample(MachineBlock(kStart, 50000000, 10000000, 100, 20000000, 7));
     Sample(MachineBlock(kStart + kTwoSeconds, 76000000, 20000000, 350, 24000000, 7));
     const CProcessPerfRecord* alpha = Record(8);
+    const uint64_t walkedSequence = collector_->GetLastSample().sequence;
 
     source_->SetError(ERROR_ACCESS_DENIED);
     collector_->Refresh();
     EXPECT_EQ(PerfSampleResult::kQueryFailed, collector_->GetLastSample().result);
+    EXPECT_EQ(walkedSequence + 1, collector_->GetLastSample().sequence);
     EXPECT_EQ(ERROR_ACCESS_DENIED, collector_->GetLastSample().queryStatus);
     const uint8_t* data = nullptr;
     size_t size = 0;
@@ -440,8 +442,11 @@ TEST(PerfCollector, BufferGrowthStopsAtItsLimitAndTheSampleIsSkipped) {
 
 TEST(PerfCollector, RefreshBeforeInitAndAfterUninitTakesNoSample) {
     CPerfDataCollector collector;
+    EXPECT_EQ(0u, collector.GetLastSample().sequence);
     EXPECT_EQ(0, collector.Refresh());
     EXPECT_EQ(PerfSampleResult::kNotTaken, collector.GetLastSample().result);
+    // Every Refresh is numbered, whatever became of it, so a caller sees one that did not happen.
+    EXPECT_EQ(1u, collector.GetLastSample().sequence);
     EXPECT_EQ(PerfSourceKind::kNone, collector.GetSourceKind());
 
     auto source = std::make_unique<CPerfRecordedSource>();
@@ -450,6 +455,7 @@ TEST(PerfCollector, RefreshBeforeInitAndAfterUninitTakesNoSample) {
     EXPECT_EQ(PerfSourceKind::kRecorded, collector.GetSourceKind());
     collector.Refresh();
     EXPECT_EQ(3, collector.GetProcessCount());
+    EXPECT_EQ(2u, collector.GetLastSample().sequence);
     EXPECT_EQ(0, collector.Uninit());
     EXPECT_EQ(0, collector.GetProcessCount());
     EXPECT_EQ(nullptr, collector.GetIdleRecord());
@@ -457,6 +463,7 @@ TEST(PerfCollector, RefreshBeforeInitAndAfterUninitTakesNoSample) {
     EXPECT_EQ(0u, collector.GetBufferSize());
     EXPECT_EQ(0, collector.Refresh());
     EXPECT_EQ(PerfSampleResult::kNotTaken, collector.GetLastSample().result);
+    EXPECT_EQ(3u, collector.GetLastSample().sequence);
 }
 
 }  // namespace

@@ -228,6 +228,11 @@ TEST_F(LayoutBounds, EveryLayoutOfTheProgramLoadsWithTheLongestTextsATableMayHol
     ASSERT_NE(UxString::Get(530), nullptr);
     EXPECT_EQ(std::wstring(UxString::Get(530)).size(), kMaxSubstitutedTextLength);
     EXPECT_TRUE(diagnostics_.Has(L"String table refused: text 7 is longer than 65536 characters"));
+    // The same for a text whose id reads as 0 ("x" is no number).
+    EXPECT_FALSE(UxString::LoadFromXml("<string><s id=\"x\">" + std::string(kMaxSubstitutedTextLength + 1, 'y') +
+                                       "</s><s id=\"530\">new</s></string>"));
+    ASSERT_NE(UxString::Get(530), nullptr);
+    EXPECT_EQ(std::wstring(UxString::Get(530)).size(), kMaxSubstitutedTextLength);
 }
 
 TEST_F(LayoutBounds, WindowAndRowSizesOutsideTheBoundsRefuseTheLayout) {
