@@ -51,7 +51,8 @@ struct ProcessRowFacts {
     std::wstring description;
     HICON icon = nullptr;  // from the icon cache, or the default icon; never owned here
 
-    // The path line of the expanded row (string 508), measured the first time it is shown.
+    // The path line of the expanded row (string 508, the path in it as outside text), measured the
+    // first time it is shown.
     bool pathMeasured = false;
     std::wstring pathText;
     int pathRight = 0;
