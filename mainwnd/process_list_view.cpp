@@ -9,6 +9,7 @@
 #include "mainwnd/row_background.h"
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/wow64_guard.h"
+#include "uxframework/resources/outside_text.h"
 
 namespace {
 
@@ -188,10 +189,10 @@ LRESULT ZProcessListView::FillRow(UxNmListRow& record) {
         templateState_ = state;
     }
 
-    list_.SetElementText(kName, facts->displayName);
-    list_.SetElementAttributeW(kName, "tip", facts->displayName);
-    list_.SetElementAttributeW(kDescription, "tip", facts->description);
-    list_.SetElementText(kDescription, facts->description);
+    list_.SetElementText(kName, facts->displayName, UxTextKind::kOutside);
+    list_.SetElementAttributeW(kName, "tip", UxOutsideText(facts->displayName));
+    list_.SetElementAttributeW(kDescription, "tip", UxOutsideText(facts->description));
+    list_.SetElementText(kDescription, facts->description, UxTextKind::kOutside);
     list_.SetElementText(kCpu, item.GetCpuText());
     list_.SetElementText(kMemory, item.GetMemoryText());
     list_.SetElementText(kDiskIo, item.GetDiskIoText());
@@ -207,7 +208,7 @@ LRESULT ZProcessListView::FillRow(UxNmListRow& record) {
             list_.ShowElement(kOpenDirectoryLink, true);
             list_.SetElementAttribute(kPathText, "class", "filename");
             list_.SetElementAttribute(kPathText, "pos", LinePos(50, facts->pathRight));
-            list_.SetElementText(kPathText, facts->pathText);
+            list_.SetElementText(kPathText, facts->pathText, UxTextKind::kLiteral);
             list_.SetElementAttributeW(kPathText, "tip", facts->pathText);
             list_.SetElementAttribute(kOpenDirectoryLink, "pos",
                                       LinePos(facts->pathRight + 20, facts->pathRight + 110));

@@ -9,7 +9,9 @@
 #include "base/gdi_guards.h"
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/process_item.h"
+#include "uxframework/resources/drawable_text.h"
 #include "uxframework/resources/font_pool.h"
+#include "uxframework/resources/outside_text.h"
 
 namespace {
 
@@ -95,12 +97,13 @@ const ProcessRowFacts& ZProcessRowCache::MeasuredFacts(const CProcessItem& item,
     Facts(item);
     ProcessRowFacts& facts = facts_[item.GetProcessId()];
     if (facts.pathMeasured) return facts;
-    facts.pathText = FormatTableString(kProgramPathString, {facts.path});
+    facts.pathText = FormatTableString(kProgramPathString, {UxOutsideText(facts.path)});
     int width = 0;
     if (measureDc) {
         base::SelectGuard font(measureDc, UxFontPool::GetFont(0));
         RECT rect{0, 0, 0, 0};
-        ::DrawTextW(measureDc, facts.pathText.c_str(), static_cast<int>(facts.pathText.size()), &rect,
+        const std::wstring drawn = UxDrawableText(facts.pathText);
+        ::DrawTextW(measureDc, drawn.c_str(), static_cast<int>(drawn.size()), &rect,
                     DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         width = rect.right - rect.left;
     }

@@ -55,7 +55,8 @@ struct ProcessRowFacts {
     uint64_t iconRetryAt = 0;
     uint64_t iconRetryWait = 0;
 
-    // The path line of the expanded row (string 508), measured the first time it is shown.
+    // The path line of the expanded row (string 508, the path in it as outside text), measured the
+    // first time it is shown.
     bool pathMeasured = false;
     std::wstring pathText;
     int pathRight = 0;

@@ -13,6 +13,7 @@
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/process_item.h"
 #include "monitor/windows/file_icon.h"
+#include "uxframework/resources/outside_text.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ LRESULT ZWindowListView::FillRow(UxNmListRow& record) {
     }
     list_.SetElementAttribute(kWindowIcon, "iconhandle", IconHandleText(icon));
 
-    list_.SetElementText(kTitle, window.title);
-    list_.SetElementAttributeW(kTitle, "tip", window.title);
+    list_.SetElementText(kTitle, window.title, UxTextKind::kOutside);
+    list_.SetElementAttributeW(kTitle, "tip", UxOutsideText(window.title));
 
     list_.SetElementAttribute(kOwnerIcon, "iconhandle", "0");
     list_.SetElementAttribute(kOwnerIcon, "srcfile", "0");
@@ -158,8 +159,8 @@ LRESULT ZWindowListView::FillRow(UxNmListRow& record) {
     list_.SetElementAttribute(kOwnerIcon, "iconhandle", IconHandleText(ownerIcon));
 
     const std::wstring& ownerText = OwnerText(window.ownerPath);
-    list_.SetElementText(kOwnerName, ownerText);
-    list_.SetElementAttributeW(kOwnerName, "tip", ownerText);
+    list_.SetElementText(kOwnerName, ownerText, UxTextKind::kOutside);
+    list_.SetElementAttributeW(kOwnerName, "tip", UxOutsideText(ownerText));
 
     list_.SetElementText(kStatus, window.GetStatusText());
     list_.SetElementAttributeW(kStatus, "crtext", ColorToHexText(window.GetStatusColor()));

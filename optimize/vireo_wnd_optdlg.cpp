@@ -7,7 +7,6 @@
 #include "optimize/working_set_trimmer.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/elements/window.h"
-#include "uxframework/msgbox/vireo_msgbox.h"
 #include "uxframework/resources/string_table.h"
 
 namespace {
@@ -241,7 +240,7 @@ void CVireoWndOptdlg::OnFillRow(int row, bool highlight) {
         list_.ShowElement(kRowTitlePanel, true);
         list_.ShowElement(kRowWindowPanel, false);
         list_.ShowElement(kRowMemoryPanel, false);
-        list_.SetElementText(kRowTitleText, DisplayLine(item.text));
+        list_.SetElementText(kRowTitleText, item.text, UxTextKind::kLiteral);
         return;
     }
 
@@ -252,7 +251,7 @@ void CVireoWndOptdlg::OnFillRow(int row, bool highlight) {
         list_.ShowElement(kRowTitlePanel, false);
         list_.ShowElement(kRowWindowPanel, false);
         list_.ShowElement(kRowMemoryPanel, true);
-        list_.SetElementText(kRowMemoryText, DisplayLine(item.text));
+        list_.SetElementText(kRowMemoryText, item.text, UxTextKind::kLiteral);
         checkImage = kRowMemoryCheck;
         statusText = kRowMemoryStatus;
     } else {
@@ -260,7 +259,7 @@ void CVireoWndOptdlg::OnFillRow(int row, bool highlight) {
         list_.ShowElement(kRowTitlePanel, false);
         list_.ShowElement(kRowMemoryPanel, false);
         list_.ShowElement(kRowWindowPanel, true);
-        list_.SetElementText(kRowWindowTitle, DisplayLine(item.text));
+        list_.SetElementText(kRowWindowTitle, item.text, UxTextKind::kOutside);
         // The template serves every row: a row without an icon must not show the previous row's.
         list_.SetElementAttribute(kRowWindowIcon, "iconhandle", "0");
         list_.SetElementAttribute(kRowWindowIcon, "srcfile", "0");
@@ -429,7 +428,11 @@ void CVireoWndOptdlg::OnItemStart(WPARAM index, LPARAM copy) {
     ++started_;
     currentRow_ = row;
     rows_[static_cast<size_t>(row)].rowStatus = kStatusClosing;
-    if (item) SetElementText(wndopt::kCurrentItemText, DisplayLine(item->text));
+    if (item) {
+        // A window's title comes from outside; the memory row's text is the program's own.
+        const UxTextKind kind = item->kind == kItemWindow ? UxTextKind::kOutside : UxTextKind::kLiteral;
+        SetElementText(wndopt::kCurrentItemText, item->text, kind);
+    }
     RedrawRow(row);
 }
 

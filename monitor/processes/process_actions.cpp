@@ -6,6 +6,7 @@
 #include "app/debug_log.h"
 #include "base/handle.h"
 #include "monitor/processes/privilege.h"
+#include "uxframework/resources/outside_text.h"
 #include "uxframework/resources/string_table.h"
 #include "uxframework/msgbox/vireo_msgbox.h"
 
@@ -70,8 +71,8 @@ std::wstring FormatTableString(int id, std::initializer_list<std::wstring_view> 
 }
 
 std::wstring ShortNameForMessage(const std::wstring& name) {
-    if (name.size() < kShortNameLimit) return name;
-    return name.substr(0, kShortNameKept) + L"...";
+    if (name.size() < kShortNameLimit) return UxOutsideText(name);
+    return UxOutsideText(name.substr(0, kShortNameKept) + L"...");
 }
 
 std::wstring ConfirmationCaption() {

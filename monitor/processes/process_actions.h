@@ -44,7 +44,8 @@ IShellLauncher& SystemShell();
 // has no such id.
 std::wstring FormatTableString(int id, std::initializer_list<std::wstring_view> arguments = {});
 
-// A name as the confirmations show it: whole below 62 characters, else its first 61 followed by "...".
+// A name as the confirmations show it: whole below 62 characters, else its first 61 followed by "...",
+// made safe as outside text (UxOutsideText: in a bidi isolate, without directional controls).
 std::wstring ShortNameForMessage(const std::wstring& name);
 
 // The caption of every confirmation: the product title (string 7).

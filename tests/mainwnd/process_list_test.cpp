@@ -8,7 +8,9 @@
 #include "common/temp_folder.h"
 #include "main_dlg_test_support.h"
 #include "mainwnd/process_row_facts.h"
+#include "common/bitmap_file.h"
 #include "uxframework/controls/controls.h"
+#include "uxframework/resources/outside_text.h"
 
 namespace {
 
@@ -138,7 +140,7 @@ TEST_F(ProcessRows, ExpandedRowShowsItsPathCutAt636WithTheLinkBehindIt) {
     CUxWindow* path = FilledElement(row, ZProcessListView::kPathText);
     ASSERT_NE(nullptr, path);
     EXPECT_TRUE(path->IsVisible(true));
-    EXPECT_EQ(FormatTableString(508, {longProgram}), path->GetInnerText());
+    EXPECT_EQ(FormatTableString(508, {UxOutsideText(longProgram)}), path->GetInnerText());
     EXPECT_EQ(50, path->GetRect().left);
     EXPECT_EQ(636, path->GetRect().right);
     EXPECT_EQ(55, path->GetRect().top);
@@ -157,13 +159,59 @@ TEST_F(ProcessRows, ExpandedRowShowsItsPathCutAt636WithTheLinkBehindIt) {
     EXPECT_NE(std::wstring::npos, shell.calls[0].parameters.find(longProgram));
 }
 
+TEST_F(ProcessRows, NamesAndPathsFromOutsideShowAsTheyStand) {
+    // A program file whose name holds a mnemonic, a string marker and a right-to-left override.
+    const std::wstring fileName = L"A&B %str7% \u202Egnp.exe";
+    const std::wstring odd = folder.File(fileName);
+    TempFolder::WriteBytes(odd, "MZ");
+    system->processes[3].path = odd;  // bravo
+    WriteHostTable();
+    Open();
+    const int row = ShownIndexOf(1005);
+    ASSERT_GE(row, 0);
+    ClickName(row);
+    ASSERT_EQ(row, Processes().GetExpandedRow());
+
+    const UINT noPrefix = DT_NOPREFIX;
+    const std::wstring shownName = L"\u2068A&B %str7% \uFFFDgnp.exe\u2069";
+    CUxWindow* name = FilledElement(row, ZProcessListView::kName);
+    EXPECT_EQ(shownName, name->GetInnerText());
+    EXPECT_EQ(noPrefix, name->GetTextFormat() & noPrefix);
+    EXPECT_EQ(shownName, name->GetTip());
+    CUxWindow* description = FilledElement(row, ZProcessListView::kDescription);
+    EXPECT_EQ(noPrefix, description->GetTextFormat() & noPrefix);
+    EXPECT_EQ(description->GetInnerText(), description->GetTip());
+    CUxWindow* path = FilledElement(row, ZProcessListView::kPathText);
+    const std::wstring shownPath =
+        FormatTableString(508, {L"\u2068" + folder.Path() + L"\\A&B %str7% \uFFFDgnp.exe\u2069"});
+    EXPECT_EQ(shownPath, path->GetInnerText());
+    EXPECT_EQ(noPrefix, path->GetTextFormat() & noPrefix);
+    EXPECT_EQ(shownPath, path->GetTip());
+
+    // The row as it is drawn, for people to look at.
+    const RECT rect = RowRect(row);
+    base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(rect.right - rect.left, rect.bottom - rect.top);
+    ASSERT_TRUE(canvas);
+    {
+        base::WindowDc list(List());
+        ::BitBlt(canvas.Dc(), 0, 0, canvas.Width(), canvas.Height(), list.Get(), rect.left, rect.top, SRCCOPY);
+    }
+    SaveCanvasForReview(canvas, L"process_row_outside_name");
+
+    // The question names the program as it stands too.
+    ClickRow(row, 120, 18, true);
+    ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kCloseProgramCommand, 0);
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(12, {L"\u2068A&B %str7% \uFFFDgnp.exe\u2069"}), prompt.questions[0].text);
+}
+
 TEST_F(ProcessRows, IdleProcessShowsSystemIdleTheDefaultIconAndNoPathLine) {
     Open();
     const int row = ShownIndexOf(0);
     ASSERT_GE(row, 0);
     ClickName(row);
     ASSERT_EQ(row, Processes().GetExpandedRow());
-    EXPECT_EQ(L"System Idle", FilledText(row, ZProcessListView::kName));
+    EXPECT_EQ(UxOutsideText(L"System Idle"), FilledText(row, ZProcessListView::kName));
     auto* icon = dynamic_cast<CUxDrawFileIcon*>(FilledElement(row, ZProcessListView::kIcon));
     ASSERT_NE(nullptr, icon);
     EXPECT_EQ(dialog->DefaultRowIcon(), icon->GetSuppliedIcon());
@@ -174,7 +222,7 @@ TEST_F(ProcessRows, IdleProcessShowsSystemIdleTheDefaultIconAndNoPathLine) {
 
     // A program with its file: its own icon and name.
     const int alpha = ShownIndexOf(1001);
-    EXPECT_EQ(L"program.exe", FilledText(alpha, ZProcessListView::kName));
+    EXPECT_EQ(UxOutsideText(L"program.exe"), FilledText(alpha, ZProcessListView::kName));
     auto* alphaIcon = dynamic_cast<CUxDrawFileIcon*>(FilledElement(alpha, ZProcessListView::kIcon));
     EXPECT_NE(nullptr, alphaIcon->GetSuppliedIcon());
 }
@@ -222,7 +270,7 @@ TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
 
     ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kCloseProgramCommand, 0);
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(12, {L"program.exe"}), prompt.questions[0].text);
+    EXPECT_EQ(FormatTableString(12, {UxOutsideText(L"program.exe")}), prompt.questions[0].text);
     EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION), prompt.questions[0].style);
 }
 
@@ -355,7 +403,7 @@ TEST_F(ProcessRows, CloseOnAProcessThatHasEndedAsksNothingAndDropsTheRow) {
     const int bravo = ShownIndexOf(1005);
     ClickRow(bravo, 715, 29);
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(12, {L"bravo"}), prompt.questions[0].text);
+    EXPECT_EQ(FormatTableString(12, {UxOutsideText(L"bravo")}), prompt.questions[0].text);
 
     // The system's own process is refused, not asked about.
     ClickRow(ShownIndexOf(4), 715, 29);

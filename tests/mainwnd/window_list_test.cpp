@@ -8,6 +8,7 @@
 #include "common/process_runner.h"
 #include "main_dlg_test_support.h"
 #include "uxframework/controls/controls.h"
+#include "uxframework/resources/outside_text.h"
 
 namespace {
 
@@ -109,17 +110,25 @@ protected:
 };
 
 TEST_F(WindowRows, RowShowsTheWindowAndItsProgramWithTheFriendlyName) {
-    ProbeWindow probe(L"closes", UniqueName(L"window"));
+    // A title with a mnemonic, a string marker and a right-to-left override: shown as it stands,
+    // isolated, with the override made harmless, in the row and its tip.
+    const std::wstring unique = UniqueName(L"window");
+    const std::wstring title = unique + L" A&B %str7% \u202Egnp.exe";
+    ProbeWindow probe(L"closes", title);
     ASSERT_TRUE(probe.WaitReady());
     Open();
     const int row = WaitForRow(probe.Window());
     ASSERT_GE(row, 0);
     ShowWindowsTab();
     EXPECT_TRUE(::IsWindowVisible(List()));
-    EXPECT_EQ(probe.Title(), Filled(row, ZWindowListView::kTitle)->GetInnerText());
-    EXPECT_EQ(probe.Title(), Filled(row, ZWindowListView::kTitle)->GetTip());
-    EXPECT_EQ(L"CLOSE_PROBE_WINDOW.EXE\uFF08close_probe_window.exe\uFF09",
-              Filled(row, ZWindowListView::kOwnerName)->GetInnerText());
+    const std::wstring shown = L"\u2068" + unique + L" A&B %str7% \uFFFDgnp.exe\u2069";
+    CUxWindow* titleText = Filled(row, ZWindowListView::kTitle);
+    EXPECT_EQ(shown, titleText->GetInnerText());
+    EXPECT_EQ(static_cast<UINT>(DT_NOPREFIX), titleText->GetTextFormat() & DT_NOPREFIX);
+    EXPECT_EQ(shown, titleText->GetTip());
+    CUxWindow* owner = Filled(row, ZWindowListView::kOwnerName);
+    EXPECT_EQ(L"\u2068CLOSE_PROBE_WINDOW.EXE\uFF08close_probe_window.exe\uFF09\u2069", owner->GetInnerText());
+    EXPECT_EQ(static_cast<UINT>(DT_NOPREFIX), owner->GetTextFormat() & DT_NOPREFIX);
     EXPECT_EQ(L"Normal Active", Filled(row, ZWindowListView::kStatus)->GetInnerText());
     auto* icon = dynamic_cast<CUxDrawFileIcon*>(Filled(row, ZWindowListView::kWindowIcon));
     ASSERT_NE(nullptr, icon);
@@ -183,7 +192,8 @@ TEST_F(WindowRows, WindowThatRefusesToCloseOffersToCloseItsProgram) {
     ClickCloseLink(row);
     EXPECT_TRUE(probe.GotClose());
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(kCloseFailedQuestion, {L"close_probe_window.exe"}), prompt.questions[0].text);
+    EXPECT_EQ(FormatTableString(kCloseFailedQuestion, {UxOutsideText(L"close_probe_window.exe")}),
+              prompt.questions[0].text);
     EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONWARNING), prompt.questions[0].style);
     EXPECT_EQ(ConfirmationCaption(), prompt.questions[0].caption);
     EXPECT_FALSE(probe.Ended()) << "No ends nothing";
@@ -207,7 +217,8 @@ TEST_F(WindowRows, FrozenWindowIsAskedAboutAtOnceAndNeverSentWmClose) {
     prompt.answer = IDNO;
     Windows().CloseWindowWithConfirm(frozen);
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion, {L"close_probe_window.exe"}), prompt.questions[0].text);
+    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion, {UxOutsideText(L"close_probe_window.exe")}),
+              prompt.questions[0].text);
     ASSERT_TRUE(probe.Drain());
     EXPECT_FALSE(probe.GotClose());
     EXPECT_FALSE(probe.Ended());
@@ -234,7 +245,7 @@ TEST_F(WindowRows, RealFrozenWindowShowsFrozenAndItsCloseAsksAtOnce) {
     prompt.answer = IDNO;
     ClickCloseLink(row);
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion, {L"window_child.exe"}), prompt.questions[0].text);
+    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion, {UxOutsideText(L"window_child.exe")}), prompt.questions[0].text);
     ::TerminateProcess(hung.process.Get(), 0);
     ::WaitForSingleObject(hung.process.Get(), 30000);
 }
@@ -257,7 +268,7 @@ TEST_F(WindowRows, MenuCommandsActOnTheStoredRowAndSkipAProgramThatEnded) {
     // "Close Program of Window" asks about the window's program.
     ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZWindowListView::kCloseProgramCommand, 0);
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(12, {L"close_probe_window.exe"}), prompt.questions[0].text);
+    EXPECT_EQ(FormatTableString(12, {UxOutsideText(L"close_probe_window.exe")}), prompt.questions[0].text);
 
     // "Open Window" brings it to the front.
     ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZWindowListView::kOpenWindowCommand, 0);

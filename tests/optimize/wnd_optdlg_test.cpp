@@ -146,7 +146,8 @@ protected:
         RealTablesTest::SetUpTestSuite();
         frozenA_ = new ChildWindow(StartChild(L"hang", L"QmoSpeedUp frozen A"));
         frozenB_ = new ChildWindow(StartChild(L"hang", L"QmoSpeedUp frozen B"));
-        unused_ = new ChildWindow(StartChild(L"normal", L"QmoSpeedUp idle"));
+        // A title with a mnemonic, a string marker and a right-to-left override.
+        unused_ = new ChildWindow(StartChild(L"normal", L"QmoSpeedUp idle A&B %str7% \u202Egnp.exe"));
         download_ = new ChildWindow(StartChild(L"normal", L"QmoSpeedUp 3\u4E2A\u6587\u4EF6\u6B63\u5728\u4E0B\u8F7D"));
         busy_ = new ChildWindow(StartChild(L"normal", L"QmoSpeedUp busy"));
     }
@@ -226,7 +227,9 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
         EXPECT_EQ(0, sub(kRowWindowCheck));  // ticked box
         list.RedrawRow(3, true);
         EXPECT_EQ(L"30 Minutes Unused", text(kRowWindowState));
-        EXPECT_EQ(L"QmoSpeedUp idle", text(kRowWindowTitle));
+        // Shown as it stands: isolated, the override made harmless, no mnemonic.
+        EXPECT_EQ(L"\u2068QmoSpeedUp idle A&B %str7% \uFFFDgnp.exe\u2069", text(kRowWindowTitle));
+        EXPECT_EQ(static_cast<UINT>(DT_NOPREFIX), row.FindChildById(kRowWindowTitle)->GetTextFormat() & DT_NOPREFIX);
         list.RedrawRow(1, true);
         EXPECT_TRUE(shown(kRowMemoryPanel));
         EXPECT_FALSE(shown(kRowWindowPanel));
@@ -348,7 +351,7 @@ TEST_F(WndOptDlgTest, RunClosesTerminatesAndMarksRefusals) {
         if (d.IsWorking()) {
             const int frame = d.AnimationFrame();
             EXPECT_TRUE(WaitUntil([&] { return d.AnimationFrame() != frame || !d.IsWorking(); }));
-            EXPECT_EQ(L"QmoSpeedUp run refuses", ElementText(d, kCurrentItemText));
+            EXPECT_EQ(L"\u2068QmoSpeedUp run refuses\u2069", ElementText(d, kCurrentItemText));
             SaveScreenshot(d.GetHwnd(), L"checklist_working");
         }
         ASSERT_TRUE(WaitForRunEnd(d));

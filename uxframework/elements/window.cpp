@@ -12,8 +12,10 @@
 #include "uxframework/resources/parse.h"
 #include "uxframework/skins/skin.h"
 #include "uxframework/skins/skin_pool.h"
+#include "uxframework/resources/drawable_text.h"
 #include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/layout_walk.h"
+#include "uxframework/resources/outside_text.h"
 #include "uxframework/resources/string_table.h"
 #include "uxframework/resources/text_mode.h"
 #include "uxframework/elements/window_registry.h"
@@ -30,6 +32,7 @@ bool CUxWindow::Load(const TiXmlElement& element) {
     UxLayoutLoadScope scope(UxLayoutLoadScope::Running() ? 0 : GetDepth());
     innerText_ = UxLayoutElementText(scope.Load(), base::Utf8ToWide(AttrText(element.GetText())),
                                      [](int id) { return UxString::Get(id); });
+    literalText_ = false;
 
     sizeFlags_ = 0;
     for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
@@ -253,8 +256,9 @@ bool CUxWindow::IsDisabled(bool checkAncestors) const {
     return false;
 }
 
-void CUxWindow::SetInnerText(const std::wstring& text) {
-    innerText_ = text;
+void CUxWindow::SetInnerText(const std::wstring& text, UxTextKind kind) {
+    innerText_ = kind == UxTextKind::kOutside ? UxOutsideText(text) : text;
+    literalText_ = kind != UxTextKind::kOwn;
     if (position_.count == 4) return;
     const bool contentWidth = (sizeFlags_ & UX_WIDTH_CONTENT) != 0;
     const bool contentHeight = (sizeFlags_ & UX_HEIGHT_CONTENT) != 0;
@@ -306,7 +310,7 @@ SIZE CUxWindow::CalcContentSize(bool layout, SIZE available) const {
         rect.bottom = rect.top + available.cy;
     }
     ::InflateRect(&rect, -style_.xMargin, -style_.yMargin);
-    const UINT mode = UxSafeTextMode(style_.textMode);
+    const UINT mode = GetTextFormat();
     const UINT flags = (mode & ~0x0Fu) | DT_CALCRECT;
     if (mode & DT_WORDBREAK) rect.bottom = 0x7FFF;
 
@@ -314,7 +318,7 @@ SIZE CUxWindow::CalcContentSize(bool layout, SIZE available) const {
     base::UniqueMemoryDc dc(::CreateCompatibleDC(screen.Get()));
     if (dc) {
         base::SelectGuard font(dc.Get(), MeasureFont());
-        ::DrawTextW(dc.Get(), innerText_.c_str(), -1, &rect, flags);
+        ::DrawTextW(dc.Get(), UxDrawableText(innerText_).c_str(), -1, &rect, flags);
     }
     return SIZE{rect.right - rect.left + 2 * style_.xMargin, rect.bottom - rect.top + 2 * style_.yMargin};
 }
@@ -331,13 +335,18 @@ void CUxWindow::Place(int x, int y, int cx, int cy) {
     rect_ = PlaceRect(x, y, cx, cy, size, sizeFlags_, fixedWidth_, fixedHeight_);
 }
 
+UINT CUxWindow::GetTextFormat() const {
+    // The text mode comes from a style class; only flags that cannot write to the text reach
+    // DrawTextW (the style vocabulary strips the others already; text modes set in code pass here).
+    const UINT mode = UxSafeTextMode(style_.textMode);
+    return literalText_ ? mode | DT_NOPREFIX : mode;
+}
+
 void CUxWindow::DrawInnerText(HDC dc, const RECT& rect) const {
     if (innerText_.empty()) return;
     RECT textRect = rect;
     ::InflateRect(&textRect, -style_.xMargin, -style_.yMargin);
-    // The text mode comes from a style class; only flags that cannot write to the text reach
-    // DrawTextW (the style vocabulary strips the others already; text modes set in code pass here).
-    ::DrawTextW(dc, innerText_.c_str(), -1, &textRect, UxSafeTextMode(style_.textMode));
+    ::DrawTextW(dc, UxDrawableText(innerText_).c_str(), -1, &textRect, GetTextFormat());
 }
 
 void CUxWindow::OnPaint(HDC dc) {

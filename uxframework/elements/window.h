@@ -28,6 +28,13 @@ constexpr UINT UX_ALIGN_LEFT = 0;
 constexpr UINT UX_ALIGN_CENTER = 0x4000;
 constexpr UINT UX_ALIGN_RIGHT = 0x8000;
 
+// What kind of text an element is given at run time, which decides how it is drawn.
+enum class UxTextKind {
+    kOwn,      // the program's own text, drawn as the style's text mode says ("&" marks a mnemonic)
+    kLiteral,  // drawn as it stands: prefix processing off, so "&" shows as itself
+    kOutside,  // text from outside the program: made safe (UxOutsideText) and drawn as it stands
+};
+
 class CUxWindow : public CUxObject {
 public:
     CUxWindow();
@@ -90,9 +97,13 @@ public:
     bool IsMouseTransparent() const { return transparent_ != 0; }
     bool IsFloating() const { return (sizeFlags_ & UX_FLOATING) != 0; }
 
-    // Replaces the text; a content-sized element without a 4-item position takes the new text's
-    // size in its content dimensions. Nothing is repainted.
-    void SetInnerText(const std::wstring& text);
+    // Replaces the text, of `kind`; a content-sized element without a 4-item position takes the new
+    // text's size in its content dimensions. Nothing is repainted. Never searched for "%strN%"
+    // markers: those belong to layout texts.
+    void SetInnerText(const std::wstring& text, UxTextKind kind = UxTextKind::kOwn);
+    // The DrawTextW flags the text is drawn and measured with: the style's text mode made safe,
+    // with prefix processing off for literal and outside text.
+    UINT GetTextFormat() const;
 
     // Asks the host window to repaint a rectangle (notification UXN_REDRAW). Dropped, with false,
     // when the element or an ancestor is hidden or the host window is gone.
@@ -129,6 +140,7 @@ protected:
     UINT sizeFlags_ = 0;
     UxStyle style_;
     std::wstring innerText_;
+    bool literalText_ = false;  // set by SetInnerText for literal and outside text
     int fixedWidth_ = 0;
     int fixedHeight_ = 0;
     UINT state_ = 0;

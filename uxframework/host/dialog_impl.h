@@ -66,7 +66,9 @@ public:
     void ResizeClient(int cx, int cy, bool repaint);
 
     // --- item API (forwarded to the view; false when no element has the id) ---
-    bool SetElementText(int id, const std::wstring& text) { return view_.SetElementText(id, text); }
+    bool SetElementText(int id, const std::wstring& text, UxTextKind kind = UxTextKind::kOwn) {
+        return view_.SetElementText(id, text, kind);
+    }
     bool SetElementRichText(int id, const std::wstring& markup) { return view_.SetElementRichText(id, markup); }
     bool SetElementAttribute(int id, std::string_view name, std::string_view value) {
         return view_.SetElementAttribute(id, name, value);

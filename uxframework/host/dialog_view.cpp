@@ -15,6 +15,7 @@
 #include "tinyxml.h"
 #include "uxframework/controls/controls.h"
 #include "uxframework/resources/diagnostics.h"
+#include "uxframework/resources/drawable_text.h"
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/host/layer.h"
 #include "uxframework/elements/notify.h"
@@ -166,7 +167,8 @@ void CUxDialogView::CreateTooltip() {
         return ::InitCommonControlsEx(&init) != FALSE;
     }();
     (void)initialised;
-    tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+    // Tips may show names and titles from outside: an "&" in them is text, not a mnemonic.
+    tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, hwnd_, nullptr, GetModuleInstance(), nullptr);
     if (!tooltip_) return;
     TTTOOLINFOW tool{};
@@ -188,7 +190,8 @@ void CUxDialogView::UpdateTip(const std::wstring& tip) {
     tool.hwnd = ::GetParent(hwnd_);
     tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
     tool.hinst = GetModuleInstance();
-    tool.lpszText = const_cast<wchar_t*>(tip.c_str());
+    std::wstring shown = UxDrawableText(tip);
+    tool.lpszText = shown.data();
     ::SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
@@ -639,11 +642,11 @@ bool CUxDialogView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, L
 
 // ------------------------------------------------------------------------------- item API
 
-bool CUxDialogView::SetElementText(int id, const std::wstring& text) {
+bool CUxDialogView::SetElementText(int id, const std::wstring& text, UxTextKind kind) {
     CUxWindow* element = FindElement(id);
     if (!element) return false;
     InvalidateElement(element, true);
-    element->SetInnerText(text);
+    element->SetInnerText(text, kind);
     InvalidateElement(element, true);
     return true;
 }

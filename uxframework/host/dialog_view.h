@@ -80,7 +80,8 @@ public:
     bool IsCaptured() const { return captured_; }
 
     // --- the item API (false when no element has the id) ---
-    bool SetElementText(int id, const std::wstring& text);
+    // The text, of `kind` (CUxWindow::SetInnerText): outside text is given as kOutside.
+    bool SetElementText(int id, const std::wstring& text, UxTextKind kind = UxTextKind::kOwn);
     bool SetElementRichText(int id, const std::wstring& markup);
     bool SetElementAttribute(int id, std::string_view name, std::string_view value);
     bool SetElementIntAttribute(int id, std::string_view name, int value);

@@ -196,7 +196,8 @@ public:
     int GetFixedRowHeight() const { return fixedRowHeight_; }
 
     // Changes to the template's elements, found by id (false when there is none).
-    bool SetElementText(int id, const std::wstring& text);
+    // The text, of `kind` (CUxWindow::SetInnerText): titles and names from outside are kOutside.
+    bool SetElementText(int id, const std::wstring& text, UxTextKind kind = UxTextKind::kOwn);
     bool SetElementAttribute(int id, std::string_view name, std::string_view utf8Value);
     bool SetElementAttributeW(int id, std::string_view name, const std::wstring& value);
     // The colour written as "RRGGBB".

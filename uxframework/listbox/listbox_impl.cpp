@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "tinyxml.h"
 #include "uxframework/resources/diagnostics.h"
+#include "uxframework/resources/drawable_text.h"
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/listbox/listbox.h"
 #include "uxframework/resources/layout_load.h"
@@ -72,7 +73,8 @@ HWND CUxListBoxImpl<T>::Create(HWND parent, int controlId) {
     template_.SetContainer(window);
 
     EnsureCommonControls();
-    tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, 0, 0, 0, 0, 0, window, nullptr,
+    // Tips show names and titles from outside: an "&" in them is text, not a mnemonic.
+    tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX, 0, 0, 0, 0, window, nullptr,
                                  ::GetModuleHandleW(nullptr), nullptr);
     if (tooltip_) {
         ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
@@ -142,10 +144,10 @@ void CUxListBoxImpl<T>::SetFixedRowHeight(int height) {
 // --- the owner's operations on the template ---
 
 template <class T>
-bool CUxListBoxImpl<T>::SetElementText(int id, const std::wstring& text) {
+bool CUxListBoxImpl<T>::SetElementText(int id, const std::wstring& text, UxTextKind kind) {
     CUxWindow* element = template_.FindChildById(id);
     if (!element) return false;
-    element->SetInnerText(text);
+    element->SetInnerText(text, kind);
     return true;
 }
 
@@ -365,7 +367,7 @@ CUxWindow* CUxListBoxImpl<T>::HitTestRow(int row, int x, int y, POINT& inRow) {
 
 template <class T>
 void CUxListBoxImpl<T>::UpdateTip(const std::wstring& text) {
-    tipText_ = text;
+    tipText_ = UxDrawableText(text);
     if (!tooltip_ || !window_) return;
     TOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;

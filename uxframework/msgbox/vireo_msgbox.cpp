@@ -6,8 +6,10 @@
 
 #include "base/gdi_guards.h"
 #include "base/strings.h"
+#include "uxframework/containers/panel.h"
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/elements/notify.h"
+#include "uxframework/resources/outside_text.h"
 #include "uxframework/resources/string_table.h"
 #include "uxframework/resources/style.h"
 #include "uxframework/resources/table_text.h"
@@ -57,12 +59,22 @@ const wchar_t* CheckedMarkup(int id, std::string_view conversions, const wchar_t
 std::vector<std::wstring> SplitMessageLines(std::wstring_view text) {
     std::wstring joined;
     joined.reserve(text.size() + 1);
+    std::size_t isolates = 0;  // how deep inside bidi isolates the text is
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'\\' && i + 1 < text.size() && text[i + 1] == L'n') {
+        const wchar_t c = text[i];
+        if (UxOpensIsolate(c)) {
+            ++isolates;
+        } else if (c == kUxPopDirectionalIsolate && isolates > 0) {
+            --isolates;
+        }
+        if (isolates > 0) {
+            // Outside text: a break in it stays a character of its line.
+            joined += c == L'\n' ? L' ' : c;
+        } else if (c == L'\\' && i + 1 < text.size() && text[i + 1] == L'n') {
             joined += L'\n';
             ++i;
         } else {
-            joined += text[i];
+            joined += c;
         }
     }
     joined += L'\n';
@@ -101,22 +113,10 @@ std::wstring EscapeXmlText(std::wstring_view text) {
     return escaped;
 }
 
-std::wstring DisplayLine(std::wstring_view line) {
-    std::wstring display;
-    display.reserve(line.size());
-    for (wchar_t c : line) {
-        display += c;
-        if (c == L'&') display += L'&';
-    }
-    return display;
-}
-
-std::wstring BuildMessageLinesMarkup(const std::vector<std::wstring>& lines) {
+std::wstring BuildMessageLinesMarkup(std::size_t count) {
     std::wstring markup;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        // A line is text, never markup: a program name with "&" or "<" must not break the layout.
-        markup += base::FormatW(L"<text pos=\"0,%d\">%s</text>", MessageLineY(i, lines.size()),
-                                EscapeXmlText(lines[i]).c_str());
+    for (std::size_t i = 0; i < count; ++i) {
+        markup += base::FormatW(L"<text pos=\"0,%d\"/>", MessageLineY(i, count));
     }
     return markup;
 }
@@ -178,13 +178,13 @@ SIZE ComputeMessageBoxSize(int titleTextWidth, const RECT& content, SIZE minimum
                 std::max(contentHeight, static_cast<int>(minimum.cy))};
 }
 
-int MeasureStyledText(const std::wstring& text, const UxStyle& style) {
+int MeasureStyledText(const std::wstring& text, const UxStyle& style, UINT extraFormat) {
     base::WindowDc screen(nullptr);
     if (!screen.Get()) return 0;
     HFONT font = style.font ? style.font : UxFontPool::GetFont(0);
     base::SelectGuard select(screen.Get(), font);
     RECT rect{0, 0, 1000, 1000};
-    ::DrawTextW(screen.Get(), text.c_str(), -1, &rect, UxSafeTextMode(style.textMode) | DT_CALCRECT);
+    ::DrawTextW(screen.Get(), text.c_str(), -1, &rect, UxSafeTextMode(style.textMode) | extraFormat | DT_CALCRECT);
     return rect.right - rect.left;
 }
 
@@ -202,7 +202,7 @@ void CVireoMsgBox::OnInitDialog() {
         ::GetWindowTextW(hwnd_, text, static_cast<int>(sizeof(text) / sizeof(text[0])));
         caption_ = text;
     }
-    const int titleWidth = MeasureStyledText(caption_, UxStylePool::Get("dlgtitle"));
+    const int titleWidth = MeasureStyledText(caption_, UxStylePool::Get("dlgtitle"), DT_NOPREFIX);
     const SIZE size = ComputeMessageBoxSize(titleWidth, content_, SIZE{minWidth_, minHeight_});
     RECT window{};
     ::GetWindowRect(hwnd_, &window);
@@ -233,28 +233,30 @@ bool CVireoMsgBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
 }
 
 int CVireoMsgBox2::Show(const std::wstring& text, const std::wstring& caption, UINT style, HWND owner) {
-    std::vector<std::wstring> lines = SplitMessageLines(text);
+    const std::vector<std::wstring> lines = SplitMessageLines(text);
     if (lines.empty()) return -1;
 
-    // Measured as drawn: with the text class's font and text mode.
-    const UxStyle& textStyle = UxStylePool::Get("msgtext");
-    int widest = 0;
-    for (std::wstring& line : lines) {
-        line = DisplayLine(line);
-        widest = std::max(widest, MeasureStyledText(line, textStyle));
-    }
-    const RECT content{0, 0, widest + 10, kLineHeight * static_cast<int>(lines.size())};
-
     if (!LoadLayerResource(kMsgBoxLayoutId)) return -1;
-    content_ = content;
     style_ = style;
     ShowElement(kMsgBoxTextId, true);
-    ReplaceElementChildren(kMsgBoxTextId, base::WideToUtf8(BuildMessageLinesMarkup(lines)));
+    ReplaceElementChildren(kMsgBoxTextId, base::WideToUtf8(BuildMessageLinesMarkup(lines.size())));
+    // The lines go in as literal text once loaded, and each content-sized line element measures
+    // itself as it draws: the box is sized for the text it shows.
+    int widest = 0;
+    if (CUxWindow* container = FindElement(kMsgBoxTextId); container && container->IsContainer()) {
+        auto* panel = static_cast<CUxPanel*>(container);
+        for (std::size_t i = 0; i < lines.size() && i < panel->GetChildCount(); ++i) {
+            CUxWindow* line = panel->GetChild(i);
+            line->SetInnerText(lines[i], UxTextKind::kLiteral);
+            widest = std::max(widest, static_cast<int>(line->GetRect().right - line->GetRect().left));
+        }
+    }
+    content_ = RECT{0, 0, widest + 10, kLineHeight * static_cast<int>(lines.size())};
 
     if (!caption.empty()) {
         caption_ = caption;
         SetLayerTitle(caption);
-        SetElementText(kMsgBoxTitleId, caption);
+        SetElementText(kMsgBoxTitleId, caption, UxTextKind::kLiteral);
     }
 
     // The buttons, measured with the button class and centred as one row.

@@ -24,7 +24,8 @@ constexpr int kMsgBoxButtonRowId = 60008;  // the container the button row is pl
 constexpr int kMsgBoxTextId = 60016;       // the container of the text lines
 
 // The lines of a message: every backslash followed by "n" is a line break (the string table writes
-// them that way), a break ends the text, and empty lines are dropped.
+// them that way), a break ends the text, and empty lines are dropped. Inside a bidi isolate
+// (outside text put in by UxOutsideText) nothing is a break: a window title cannot add lines.
 std::vector<std::wstring> SplitMessageLines(std::wstring_view text);
 
 // The y of line `index` of `count` inside the text container: 10 for a single line, else 18 each.
@@ -33,13 +34,10 @@ int MessageLineY(std::size_t index, std::size_t count);
 // Text for an XML text node: "&", "<" and ">" escaped, everything else as it is.
 std::wstring EscapeXmlText(std::wstring_view text);
 
-// A line as the text element must hold it: the text elements draw with mnemonic prefixes, so an
-// "&" (as in a program name) is doubled to be drawn as itself.
-std::wstring DisplayLine(std::wstring_view line);
-
-// The markup of the text lines: <text pos="0,Y">line</text> for each line, XML-escaped (a line
-// is text, never markup). The lines are given as DisplayLine made them.
-std::wstring BuildMessageLinesMarkup(const std::vector<std::wstring>& lines);
+// The markup of `count` text lines: an empty <text pos="0,Y"/> for each. The lines' texts are set
+// into them after loading, as literal text: a message holds names and titles from outside, which
+// must reach neither the XML parser nor the "%strN%" markers nor mnemonic prefixes.
+std::wstring BuildMessageLinesMarkup(std::size_t count);
 
 // One button of the row: the string table id of its text and the id Show answers for it.
 struct MsgBoxButtonKind {
@@ -70,8 +68,9 @@ MsgBoxButtonRow LayOutButtonRow(const std::vector<int>& widths);
 SIZE ComputeMessageBoxSize(int titleTextWidth, const RECT& content, SIZE minimum);
 
 // The width of a text drawn with a style class's font (the default font when the class has none)
-// and text mode, measured with DT_CALCRECT in a 1000 x 1000 rectangle on a screen device context.
-int MeasureStyledText(const std::wstring& text, const UxStyle& style);
+// and text mode (plus `extraFormat`), measured with DT_CALCRECT in a 1000 x 1000 rectangle on a
+// screen device context.
+int MeasureStyledText(const std::wstring& text, const UxStyle& style, UINT extraFormat = 0);
 
 class CVireoMsgBox : public CUxDialogImpl<CVireoMsgBox>, public CRoundRectFrameHelper<CVireoMsgBox> {
 public:

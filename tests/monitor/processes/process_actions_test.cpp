@@ -45,13 +45,17 @@ TEST(FormatTableText, PutsArgumentsInWithoutPrintf) {
     for (const Case& c : cases) EXPECT_EQ(c.expected, FormatTableText(c.pattern, c.arguments)) << c.pattern;
 }
 
-TEST(ShortNameForMessage, CutsAt62Characters) {
+// Names are shown isolated (U+2068 ... U+2069), without directional controls.
+std::wstring Isolated(const std::wstring& name) { return L"\u2068" + name + L"\u2069"; }
+
+TEST(ShortNameForMessage, CutsAt62CharactersAndShowsTheNameAsItStands) {
     const std::wstring name61(61, L'a');
     const std::wstring name62 = name61 + L"b";
-    EXPECT_EQ(name61, ShortNameForMessage(name61));
-    EXPECT_EQ(name61 + L"...", ShortNameForMessage(name62));
-    EXPECT_EQ(name61 + L"...", ShortNameForMessage(name62 + L"cdef"));
+    EXPECT_EQ(Isolated(name61), ShortNameForMessage(name61));
+    EXPECT_EQ(Isolated(name61 + L"..."), ShortNameForMessage(name62));
+    EXPECT_EQ(Isolated(name61 + L"..."), ShortNameForMessage(name62 + L"cdef"));
     EXPECT_EQ(L"", ShortNameForMessage(L""));
+    EXPECT_EQ(Isolated(L"h%str7%x&y\uFFFDgnp.exe"), ShortNameForMessage(L"h%str7%x&y\u202Egnp.exe"));
 }
 
 using TerminateFlow = StringTableTest;
@@ -76,15 +80,18 @@ TEST_F(TerminateFlow, MessagesAndOutcomes) {
         bool terminated;
     };
     const Case cases[] = {
-        {"ordinary, OK", busyLoop, true, L"busy_loop", IDOK, L"[12] busy_loop.exe?", 0x21, true},
-        {"ordinary, Cancel", busyLoop, true, L"busy_loop", IDCANCEL, L"[12] busy_loop.exe?", 0x21, false},
-        {"ordinary, box closed", busyLoop, true, L"busy_loop", 60001, L"[12] busy_loop.exe?", 0x21, false},
+        {"ordinary, OK", busyLoop, true, L"busy_loop", IDOK, L"[12] " + Isolated(L"busy_loop.exe") + L"?", 0x21, true},
+        {"ordinary, Cancel", busyLoop, true, L"busy_loop", IDCANCEL, L"[12] " + Isolated(L"busy_loop.exe") + L"?", 0x21,
+         false},
+        {"ordinary, box closed", busyLoop, true, L"busy_loop", 60001, L"[12] " + Isolated(L"busy_loop.exe") + L"?",
+         0x21, false},
         {"tray beside the program", tray.Path(), true, L"ZelvoTray", IDOK, L"[34] ZelvoTray.exe tray", 0x30, false},
         {"service in another folder", service.Path(), true, L"ZelvoSvc", IDOK, L"[32] ZelvoSvc.exe service", 0x30,
          false},
-        {"host instance name without a path", busyLoop, false, L"ZelvoTray", IDCANCEL, L"[12] ZelvoTray?", 0x21, false},
-        {"61 characters", busyLoop, false, name61, IDCANCEL, L"[12] " + name61 + L"?", 0x21, false},
-        {"62 characters", busyLoop, false, name62, IDCANCEL, L"[12] " + name61 + L"...?", 0x21, false},
+        {"host instance name without a path", busyLoop, false, L"ZelvoTray", IDCANCEL,
+         L"[12] " + Isolated(L"ZelvoTray") + L"?", 0x21, false},
+        {"61 characters", busyLoop, false, name61, IDCANCEL, L"[12] " + Isolated(name61) + L"?", 0x21, false},
+        {"62 characters", busyLoop, false, name62, IDCANCEL, L"[12] " + Isolated(name61 + L"...") + L"?", 0x21, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,9 +126,10 @@ TEST_F(TerminateFlow, SystemProcessesAreRefused) {
         std::wstring question;
     };
     const Case cases[] = {
-        {0, L"Idle", L"", L"[8] System Idle kernel"},
-        {4, L"System", L"", L"[8] System kernel"},
-        {child.Id(), L"svchost", std::wstring(system) + L"\\SVCHOST.exe", L"[8] SVCHOST.exe kernel"},
+        {0, L"Idle", L"", L"[8] " + Isolated(L"System Idle") + L" kernel"},
+        {4, L"System", L"", L"[8] " + Isolated(L"System") + L" kernel"},
+        {child.Id(), L"svchost", std::wstring(system) + L"\\SVCHOST.exe",
+         L"[8] " + Isolated(L"SVCHOST.exe") + L" kernel"},
     };
     for (const Case& c : cases) {
         auto record = MakeItemRecord(c.processId, c.name, c.path);

@@ -1,6 +1,6 @@
 // The windowless element: registry handles, loading and common attributes, string markers, size
-// modes, sizing and placing through messages, SetInnerText, hit testing, the message protocol and
-// the repaint request sent to the host window.
+// modes, sizing and placing through messages, SetInnerText and its text kinds, hit testing, the
+// message protocol and the repaint request sent to the host window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "uxframework/elements/container_wnd.h"
+#include "uxframework/resources/drawable_text.h"
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/resources/string_table.h"
@@ -42,13 +43,13 @@ protected:
         if (!UxStylePool::Load(101)) UxStylePool::LoadFromXml("<style/>");
     }
 
-    static SIZE TextSize(const wchar_t* text, HFONT font) {
+    static SIZE TextSize(const wchar_t* text, HFONT font, UINT format = 0) {
         HDC screen = ::GetDC(nullptr);
         HDC dc = ::CreateCompatibleDC(screen);
         ::ReleaseDC(nullptr, screen);
         HGDIOBJ old = ::SelectObject(dc, font);
         RECT r{0, 0, 0, 0};
-        ::DrawTextW(dc, text, -1, &r, DT_SINGLELINE | DT_CALCRECT);
+        ::DrawTextW(dc, text, -1, &r, DT_SINGLELINE | DT_CALCRECT | format);
         ::SelectObject(dc, old);
         ::DeleteDC(dc);
         return SIZE{r.right - r.left, r.bottom - r.top};
@@ -251,6 +252,32 @@ TEST_F(ElementTest, SetInnerTextResizesOnlyContentSizedElements) {
     CUxWindow::SendElementMessage(&fourItems, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&fill));
     fourItems.SetInnerText(L"Wide wide wide text");
     EXPECT_TRUE(SameRect(fourItems.GetRect(), Rect(0, 0, 300, 40)));
+}
+
+TEST_F(ElementTest, TextSetAtRunTimeKeepsItsKindAndIsMeasuredAsDrawn) {
+    const UINT prefix = DT_NOPREFIX;
+    CUxWindow element;
+    LoadXml(element, "<text pos=\"0,0\">%str7%</text>");
+    EXPECT_EQ(element.GetTextFormat() & prefix, 0u) << "layout text keeps its mnemonics";
+
+    // Outside text: no markers, no mnemonics, isolated and without its override.
+    element.SetInnerText(L"h%str7%x&y\u202Egnp.exe", UxTextKind::kOutside);
+    EXPECT_EQ(element.GetInnerText(), L"\u2068h%str7%x&y\uFFFDgnp.exe\u2069");
+    EXPECT_EQ(element.GetTextFormat() & prefix, prefix);
+    // Measured as drawn: the "&" takes its place in the width.
+    const std::wstring drawn = UxDrawableText(element.GetInnerText());
+    const SIZE literal = TextSize(drawn.c_str(), UxFontPool::GetFont(0), prefix);
+    EXPECT_EQ(element.GetRect().right, literal.cx);
+
+    // A template serves many rows: the program's own text set next is drawn as its own again.
+    element.SetInnerText(L"A&B");
+    EXPECT_EQ(element.GetInnerText(), L"A&B");
+    EXPECT_EQ(element.GetTextFormat() & prefix, 0u);
+    element.SetInnerText(L"A&B", UxTextKind::kLiteral);
+    EXPECT_EQ(element.GetInnerText(), L"A&B") << "literal text is kept as it is";
+    EXPECT_EQ(element.GetTextFormat() & prefix, prefix);
+    LoadXml(element, "<text pos=\"0,0\">%str7%</text>");
+    EXPECT_EQ(element.GetTextFormat() & prefix, 0u) << "loading starts over";
 }
 
 TEST_F(ElementTest, ContentSizeUsesTheNearestAncestorFont) {

@@ -1,5 +1,6 @@
 // Painting an element into a 32-bit DIB: background colour or skin, text colours by hover and
-// disabled state, inheriting the container's device-context state, and restoring it afterwards.
+// disabled state, inheriting the container's device-context state, and restoring it afterwards;
+// outside text drawn as it stands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "uxframework/skins/skin_pool.h"
 #include "uxframework/resources/style.h"
 #include "uxframework/elements/window.h"
+#include "uxframework/resources/drawable_text.h"
+#include "uxframework/resources/outside_text.h"
 #include "ux/ux_test_support.h"
 
 namespace {
@@ -206,6 +209,54 @@ TEST_F(ElementPaintTest, AStyleCannotMakeDrawTextWriteIntoTheText) {
     const InkSummary inked = Summarise(canvas, RECT{0, 0, 60, 20}, kWhite);
     EXPECT_GT(inked.changed, 20) << "the shortened text is still drawn";
     EXPECT_EQ(Summarise(canvas, RECT{61, 0, 100, 20}, kWhite).changed, 0) << "within its box";
+}
+
+// How many pixels of two canvases of one size differ.
+int DifferentPixels(const base::MemoryCanvas& a, const base::MemoryCanvas& b) {
+    int count = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Width(); ++x) count += PixelAt(a, x, y) != PixelAt(b, x, y) ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(ElementPaintTest, OutsideTextIsDrawnAsItStandsWithoutMnemonics) {
+    ASSERT_TRUE(UxStylePool::LoadFromXml("<style><class name=\"plain\" crtext=\"000000\" font=\"0000\"/></style>"));
+    constexpr int kWidth = 120, kHeight = 20;
+    // DrawTextW straight onto a white canvas with the element's font, colour and box.
+    const auto drawn = [&](const std::wstring& text, UINT format) {
+        base::MemoryCanvas canvas = WhiteCanvas(kWidth, kHeight);
+        base::SelectGuard font(canvas.Dc(), UxFontPool::GetFont(0));
+        ::SetTextColor(canvas.Dc(), RGB(0, 0, 0));
+        RECT box{0, 0, kWidth, kHeight};
+        ::DrawTextW(canvas.Dc(), text.c_str(), -1, &box, format);
+        return canvas;
+    };
+    const UINT mode = UxStylePool::Get("plain").textMode;
+
+    CUxWindow element;
+    LoadXml(element, "<text class=\"plain\" pos=\"0,0,120,20\"/>");
+    Place(element, 0, 0, kWidth, kHeight);
+    element.SetInnerText(L"A&B", UxTextKind::kOutside);
+    base::MemoryCanvas canvas = WhiteCanvas(kWidth, kHeight);
+    element.RedrawRegion(canvas.Dc(), nullptr);
+    SaveCanvasForReview(canvas, L"element_outside_text");
+
+    EXPECT_GT(Summarise(canvas, RECT{0, 0, kWidth, kHeight}, kWhite).changed, 20);
+    EXPECT_EQ(DifferentPixels(canvas, drawn(L"A&B", mode | DT_NOPREFIX)), 0) << "drawn as it stands";
+    EXPECT_GT(DifferentPixels(canvas, drawn(L"A&B", mode)), 0) << "not as \"AB\" with B underlined";
+    // The isolate marks as handed to DrawTextW take no room and leave no ink (Wine would draw a
+    // box for each, so there they are left out).
+    EXPECT_EQ(DifferentPixels(drawn(UxDrawableText(L"\u2068A&B\u2069"), mode | DT_NOPREFIX),
+                              drawn(L"A&B", mode | DT_NOPREFIX)),
+              0);
+    EXPECT_EQ(UxDrawableText(L"\u2068A&B\u2069"), UxSystemDrawsIsolates() ? L"\u2068A&B\u2069" : L"A&B");
+
+    // The program's own text keeps its mnemonic.
+    element.SetInnerText(L"A&B");
+    base::MemoryCanvas own = WhiteCanvas(kWidth, kHeight);
+    element.RedrawRegion(own.Dc(), nullptr);
+    EXPECT_EQ(DifferentPixels(own, drawn(L"A&B", mode)), 0);
 }
 
 TEST_F(ElementPaintTest, TwoEllipsisStylesInABoxTooNarrowForTheDotsDoNotEndTheProcess) {

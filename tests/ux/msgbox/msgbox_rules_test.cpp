@@ -28,23 +28,25 @@ TEST(MsgBoxRules, LinesSplitAtBackslashNAndDropEmptyPieces) {
         {L"a\nb", {L"a", L"b"}},
         {L"C:\\new\\name", {L"C:", L"ew", L"ame"}},
         {L"path C:\\temp", {L"path C:\\temp"}},
+        // Outside text arrives isolated (U+2068 ... U+2069): nothing in it breaks the line.
+        {L"Close \u2068C:\\new\\name.exe\u2069?\\nnext", {L"Close \u2068C:\\new\\name.exe\u2069?", L"next"}},
+        {L"\u2068a\nb\u2069\nc", {L"\u2068a b\u2069", L"c"}},
+        {L"\u2068\u2067x\u2069\\ny\u2069\\nz", {L"\u2068\u2067x\u2069\\ny\u2069", L"z"}},
+        {L"\u2069a\\nb", {L"\u2069a", L"b"}},
         {L"ends with \\", {L"ends with \\"}},
         {L"\\N is not a break", {L"\\N is not a break"}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitMessageLines(c.text), c.lines) << base::WideToUtf8(c.text);
 }
 
-TEST(MsgBoxRules, LineMarkupPlacesLinesAndKeepsTheirTextAsText) {
+TEST(MsgBoxRules, LineMarkupPlacesTheLines) {
     EXPECT_EQ(MessageLineY(0, 1), 10);
     EXPECT_EQ(MessageLineY(0, 3), 0);
     EXPECT_EQ(MessageLineY(1, 3), 18);
     EXPECT_EQ(MessageLineY(2, 3), 36);
-    EXPECT_EQ(BuildMessageLinesMarkup({L"only"}), L"<text pos=\"0,10\">only</text>");
-    EXPECT_EQ(BuildMessageLinesMarkup({L"a", L"b"}), L"<text pos=\"0,0\">a</text><text pos=\"0,18\">b</text>");
-    // Characters that are markup in XML, or mnemonics in the text element, show as themselves.
-    EXPECT_EQ(BuildMessageLinesMarkup({DisplayLine(L"AT&T <b>x</b>")}),
-              L"<text pos=\"0,10\">AT&amp;&amp;T &lt;b&gt;x&lt;/b&gt;</text>");
-    EXPECT_EQ(DisplayLine(L"a&&b"), L"a&&&&b");
+    // The markup holds only the places: the texts are set into them once loaded.
+    EXPECT_EQ(BuildMessageLinesMarkup(1), L"<text pos=\"0,10\"/>");
+    EXPECT_EQ(BuildMessageLinesMarkup(2), L"<text pos=\"0,0\"/><text pos=\"0,18\"/>");
 }
 
 TEST(MsgBoxRules, ButtonsAndIconByStyle) {

@@ -1,14 +1,18 @@
 // The real message box, run modally and answered by clicking its buttons: lines, sizes, the button
-// row, the icon, and which clicks and keys end it.
+// row, the icon, which clicks and keys end it, and names from outside shown as they stand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/strings.h"
+#include "common/bitmap_file.h"
 #include "ux/dialog_test_support.h"
 #include "uxframework/containers/panel.h"
 #include "uxframework/msgbox/vireo_msgbox.h"
+#include "uxframework/resources/outside_text.h"
+#include "uxframework/resources/table_text.h"
 
 using namespace dialog_test;
 
@@ -111,6 +115,49 @@ TEST_F(MsgBoxShow, StringEightShowsAsThreeLines) {
     EXPECT_EQ(size.cy, 54 + 120);
     EXPECT_EQ(box.GetContentRect().bottom, 54);
     EXPECT_GE(size.cx, box.GetContentRect().right + 100);
+}
+
+TEST_F(MsgBoxShow, AProgramNameShowsAsItStandsAndTheBoxFitsIt) {
+    // A program name with a string marker, a mnemonic, markup and a backslash-n, put into the
+    // terminate question as the confirmations do: isolated outside text.
+    const wchar_t* format = UxString::Get(12);
+    ASSERT_NE(format, nullptr);
+    const std::wstring name = L"h%str7%x&y<b>\\nz.exe";
+    const std::wstring text = FormatTableText(format, {UxOutsideText(name)});
+    const std::wstring firstLine = L"Are you sure to terminate the process \u2068" + name + L"\u2069?";
+    CVireoMsgBox2 box;
+    struct Line {
+        std::wstring text;
+        UINT format = 0;
+        RECT rect{};
+    };
+    std::vector<Line> lines;
+    RECT container{};
+    TimedSteps steps(60, {[&] {
+                              auto* panel = static_cast<CUxPanel*>(box.FindElement(kMsgBoxTextId));
+                              if (!panel) return;
+                              container = panel->GetRect();
+                              for (size_t i = 0; i < panel->GetChildCount(); ++i) {
+                                  const CUxWindow* line = panel->GetChild(i);
+                                  lines.push_back(Line{line->GetInnerText(), line->GetTextFormat(), line->GetRect()});
+                              }
+                              SaveCanvasForReview(RenderView(box.GetView()), L"msgbox_outside_name");
+                          },
+                          [&] { ClickIn(box, IDCANCEL); }});
+    ModalWatchdog watchdog(EndWithWatchdogAnswer(box));
+    EXPECT_EQ(box.Show(text, L"", MB_OKCANCEL | MB_ICONQUESTION, nullptr), IDCANCEL);
+
+    ASSERT_EQ(lines.size(), 3u) << "the name's backslash-n breaks no line";
+    EXPECT_EQ(lines[0].text, firstLine) << "no marker put in, nothing doubled or dropped";
+    int widest = 0;
+    for (const Line& line : lines) {
+        EXPECT_EQ(line.format & DT_NOPREFIX, static_cast<UINT>(DT_NOPREFIX)) << base::WideToUtf8(line.text);
+        widest = std::max(widest, static_cast<int>(line.rect.right - line.rect.left));
+    }
+    // Sized for the text it shows: the content is the widest line (as drawn) plus 10, and every
+    // line lies inside the text container.
+    EXPECT_EQ(box.GetContentRect().right, widest + 10);
+    for (const Line& line : lines) EXPECT_LE(line.rect.right, container.right) << base::WideToUtf8(line.text);
 }
 
 TEST_F(MsgBoxShow, FiveLinesMakeTheBoxTallerAndStyleZeroHasOkAndNoIcon) {
