@@ -105,6 +105,9 @@ private:
     struct WndOptRun {
         std::atomic<HWND> target{nullptr};
         std::atomic<bool> cancelRequested{false};
+        // Set when the dialog goes (its close button, or a program that quits): the trim stops
+        // between processes too, which Stop lets finish.
+        std::atomic<bool> abandoned{false};
         std::vector<CWndOptItem> queue;
         uint64_t freed = 0;
         std::shared_ptr<TrimSystem> system;
@@ -137,6 +140,9 @@ private:
     void DestroyRowIcons();
 
     static DWORD WINAPI OptimizeWorker(void* parameter);
+    // One window row of a run, on the worker: checks that the row's window and process are
+    // unchanged, asks the window to close (or ends a frozen window's process) and waits for it.
+    static void CloseWindowRow(WndOptRun& run, CWndOptItem& item);
 
     std::wstring settingsPath_;
     SpeedUpServices services_;
@@ -154,6 +160,9 @@ private:
     int animationFrame_ = 0;
     bool working_ = false;
     bool closing_ = false;
+    // A run ended with rows left open: the main button reads "Continue Optimize" while a row is
+    // checked and "Done" while none is.
+    bool moreToDo_ = false;
     std::wstring buttonCaption_;
     std::wstring summaryMarkup_;
     std::wstring totalMarkup_;
