@@ -27,6 +27,30 @@ bool StillBelongsTo(HWND window, int32_t processId) {
     return static_cast<int32_t>(owner) == processId;
 }
 
+// The question window to bring to the front once more, after the activation changes that closing
+// this program's message box sets off have been handled. UI thread only.
+HWND questionToRaise = nullptr;
+HWND windowToLower = nullptr;
+
+// Activates the question and puts this program's window below it: raising another program's
+// window is not always honoured, lowering one's own always is.
+void BringQuestionForward(HWND question, HWND ownWindow) {
+    if (question == nullptr || !::IsWindow(question) || !::IsWindowVisible(question)) return;
+    ActivateWindow(question);
+    if (ownWindow != nullptr && ::IsWindow(ownWindow)) {
+        ::SetWindowPos(ownWindow, question, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void CALLBACK RaiseQuestionAgain(HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    BringQuestionForward(questionToRaise, windowToLower);
+    questionToRaise = nullptr;
+    windowToLower = nullptr;
+}
+
+constexpr UINT kRaiseAgainMs = 250;
+
 }  // namespace
 
 bool ClosesThroughProgramOnly(const CWindowRecord& record) noexcept { return record.state == WindowState::Frozen; }
@@ -239,8 +263,14 @@ void ZWindowListView::TellWaitingForAnswer(const std::wstring& name, const std::
         owner_.Prompt().Ask(FormatTableString(kWaitingForAnswerMessage, {name, title}), ConfirmationCaption(),
                             MB_OK | MB_ICONINFORMATION);
     }
-    // Last, so that the question ends in front of this program's windows.
-    if (question != nullptr && ::IsWindow(question)) ActivateWindow(question);
+    // Last, so that the question ends in front of this program's windows; and once more when the
+    // focus changes that the closed box leaves queued have been handled (they would otherwise put
+    // the main window back on top of it).
+    if (question == nullptr || !::IsWindow(question)) return;
+    BringQuestionForward(question, owner_.GetHwnd());
+    questionToRaise = question;
+    windowToLower = owner_.GetHwnd();
+    ::SetTimer(nullptr, 0, kRaiseAgainMs, RaiseQuestionAgain);
 }
 
 void ZWindowListView::CloseOwnerProgram(const CWindowRecord& record) {

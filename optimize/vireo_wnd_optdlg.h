@@ -7,9 +7,10 @@
 // The worker works on copies of the checked rows held in a run record it shares with the dialog,
 // never on the dialog or its rows, and reports each step with SendMessageW to the window handle
 // captured when the run started. Stop sets the run's cancel flag, which the worker reads between
-// steps and every 100 ms of a wait. Closing the dialog also sets it and clears the handle, so the
+// steps and every 100 ms of a wait; a row whose wait it cuts short is ready again, not failed.
+// Closing the dialog also sets it, stops the trim between processes and clears the handle, so the
 // rest of the run is neither shown nor recorded; the object then waits for the worker (handling
-// messages meanwhile) before it goes.
+// messages meanwhile) before it goes. A row acts only on the window and process it was made from.
 #pragma once
 
 #include <windows.h>

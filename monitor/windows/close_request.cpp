@@ -140,17 +140,17 @@ CloseRequestResult RequestWindowClose(HWND window, const CloseRequestBounds& bou
             result.question = question;
             return result;
         }
-        if (::IsHungAppWindow(window)) {
-            result.outcome = CloseRequestOutcome::Hung;
-            return result;
-        }
         const DWORD elapsed = ::GetTickCount() - start;
-        if (workerEnded && !state->answered.load()) {
-            // The request could not be delivered or was not handled within the bound.
-            result.outcome = CloseRequestOutcome::Refused;
+        const bool answered = state->answered.load();
+        // The platform's hang test is asked only once the request is settled: while the window's
+        // thread is just being woken for the request (or puts up its question) it may still count
+        // as not having looked at its messages for a long while, and pass for hung.
+        if ((workerEnded && !answered) || elapsed >= bounds.answerMs) {
+            // Not delivered (the window hangs), or not handled within the bound.
+            result.outcome = ::IsHungAppWindow(window) ? CloseRequestOutcome::Hung : CloseRequestOutcome::Refused;
             return result;
         }
-        if ((state->answered.load() && elapsed >= bounds.closeMs) || elapsed >= bounds.answerMs) {
+        if (answered && elapsed >= bounds.closeMs) {
             result.outcome = CloseRequestOutcome::Refused;
             return result;
         }

@@ -197,9 +197,13 @@ TEST_F(WindowRows, WindowThatAsksBeforeClosingGetsItsQuestionInFrontAndItsProgra
     const int row = WaitForRow(window);
     ASSERT_GE(row, 0);
     ShowWindowsTab();
+    // An editor has usually sat idle a while before it is closed; the system then counts its
+    // thread as not having looked at its messages for some seconds, which must not pass for a hang
+    // while the thread is busy putting up its question.
+    Pump(6000);
 
     prompt.answer = IDOK;
-    ClickCloseLink(row);
+    ClickCloseLink(WaitForRow(window));
     EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(closeAsked.Get(), 0));
     ASSERT_EQ(1u, prompt.questions.size());
     EXPECT_EQ(FormatTableString(kWaitingForAnswerMessage, {L"ask_on_close_window.exe", title}),
