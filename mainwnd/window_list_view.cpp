@@ -12,18 +12,13 @@
 #include "monitor/host_suite/app_context.h"
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/process_item.h"
+#include "monitor/windows/close_request.h"
 #include "monitor/windows/file_icon.h"
 #include "uxframework/resources/outside_text.h"
 
 namespace {
 
-constexpr DWORD kCloseWaitMs = 1000;
-constexpr int kClosePolls = 10;
-constexpr DWORD kClosePollIntervalMs = 100;
-
 std::string IconHandleText(HICON icon) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(icon))); }
-
-bool IsOpenAndVisible(HWND window) { return ::IsWindow(window) && ::IsWindowVisible(window); }
 
 // The window still exists and still belongs to the process the record names (a handle of a closed
 // window may have been given to another one).
@@ -34,19 +29,33 @@ bool StillBelongsTo(HWND window, int32_t processId) {
     return static_cast<int32_t>(owner) == processId;
 }
 
+// The question window to bring to the front once more, after the activation changes that closing
+// this program's message box sets off have been handled. UI thread only.
+HWND questionToRaise = nullptr;
+HWND windowToLower = nullptr;
+
+// Activates the question and puts this program's window below it: raising another program's
+// window is not always honoured, lowering one's own always is.
+void BringQuestionForward(HWND question, HWND ownWindow) {
+    if (question == nullptr || !::IsWindow(question) || !::IsWindowVisible(question)) return;
+    ActivateWindow(question);
+    if (ownWindow != nullptr && ::IsWindow(ownWindow)) {
+        ::SetWindowPos(ownWindow, question, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void CALLBACK RaiseQuestionAgain(HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    BringQuestionForward(questionToRaise, windowToLower);
+    questionToRaise = nullptr;
+    windowToLower = nullptr;
+}
+
+constexpr UINT kRaiseAgainMs = 250;
+
 }  // namespace
 
 bool ClosesThroughProgramOnly(const CWindowRecord& record) noexcept { return record.state == WindowState::Frozen; }
-
-DWORD WINAPI CloseWindowWorker(LPVOID parameter) {
-    HWND window = static_cast<HWND>(parameter);
-    ::PostMessageW(window, WM_CLOSE, 0, 0);
-    for (int i = 0; i < kClosePolls; ++i) {
-        if (!IsOpenAndVisible(window)) break;
-        ::Sleep(kClosePollIntervalMs);
-    }
-    return 0;
-}
 
 void ActivateWindow(HWND window) {
     using SwitchFunction = void(WINAPI*)(HWND, BOOL);
@@ -222,30 +231,59 @@ bool ZWindowListView::OwnerStillRuns(const CWindowRecord& record) {
 
 void ZWindowListView::CloseWindowWithConfirm(const CWindowRecord& record) {
     int question = kFrozenWindowQuestion;
+    const std::wstring name = ShortNameForMessage(::PathFindFileNameW(record.ownerPath.c_str()));
+    const std::wstring title = ShortNameForMessage(record.title);
     if (!ClosesThroughProgramOnly(record)) {
         // A window that is already gone (or whose handle now names another program's window) has
         // nothing left to close.
         if (!StillBelongsTo(record.window, record.processId)) return;
-        base::UniqueHandle worker(
-            ::CreateThread(nullptr, 0, CloseWindowWorker, static_cast<LPVOID>(record.window), 0, nullptr));
-        if (worker) ::WaitForSingleObject(worker.Get(), kCloseWaitMs);
-        worker.Reset();
-        if (!IsOpenAndVisible(record.window)) return;
-        question = kCloseFailedQuestion;
+        const CloseRequestResult result = RequestWindowClose(record.window);
+        switch (result.outcome) {
+            case CloseRequestOutcome::Closed:
+                return;
+            case CloseRequestOutcome::Asking:
+                // The program asks its user first (whether to save, for example): that is no
+                // failure, and its question is the user's to answer, not a reason to end it.
+                TellWaitingForAnswer(name, title, result.question);
+                return;
+            case CloseRequestOutcome::Hung:
+                question = kFrozenWindowQuestion;
+                break;
+            case CloseRequestOutcome::Refused:
+                question = kCloseFailedQuestion;
+                break;
+        }
     }
     if (!OwnerStillRuns(record)) return;
     // Held open from before the question, so the process ended after a Yes is the one asked about
     // even when its id would otherwise pass to a new process while the question is open.
     CProcessTermination owner = CProcessTermination::Open(static_cast<uint32_t>(record.processId));
-    const std::wstring name = ShortNameForMessage(::PathFindFileNameW(record.ownerPath.c_str()));
+    // The title and the id as well as the file: with two copies of a program running, the file
+    // alone does not tell which one would end.
+    const std::wstring text = FormatTableString(question, {title, name, std::to_wstring(record.processId)});
     int answer = 0;
     {
         ZMainDlg::ModalScope modal(owner_);
-        answer =
-            owner_.Prompt().Ask(FormatTableString(question, {name}), ConfirmationCaption(), MB_YESNO | MB_ICONWARNING);
+        answer = owner_.Prompt().Ask(text, ConfirmationCaption(), MB_YESNO | MB_ICONWARNING);
     }
     if (answer != IDYES) return;
     owner.Terminate(std::wstring(), owner_.Log());
+}
+
+void ZWindowListView::TellWaitingForAnswer(const std::wstring& name, const std::wstring& title, HWND question) {
+    {
+        ZMainDlg::ModalScope modal(owner_);
+        owner_.Prompt().Ask(FormatTableString(kWaitingForAnswerMessage, {name, title}), ConfirmationCaption(),
+                            MB_OK | MB_ICONINFORMATION);
+    }
+    // Last, so that the question ends in front of this program's windows; and once more when the
+    // focus changes that the closed box leaves queued have been handled (they would otherwise put
+    // the main window back on top of it).
+    if (question == nullptr || !::IsWindow(question)) return;
+    BringQuestionForward(question, owner_.GetHwnd());
+    questionToRaise = question;
+    windowToLower = owner_.GetHwnd();
+    ::SetTimer(nullptr, 0, kRaiseAgainMs, RaiseQuestionAgain);
 }
 
 void ZWindowListView::CloseOwnerProgram(const CWindowRecord& record) {

@@ -17,17 +17,15 @@
 
 class ZMainDlg;
 
-// String ids of the close-window questions.
+// String ids of the close-window questions (window title, program file, process id), and of the
+// message for a program that asks its user before its window closes (program file, window title).
 inline constexpr int kFrozenWindowQuestion = 54;
 inline constexpr int kCloseFailedQuestion = 55;
+inline constexpr int kWaitingForAnswerMessage = 57;
 
 // What the close-window flow does for a record: ask at once (a frozen window is never sent
 // WM_CLOSE), or try WM_CLOSE first.
 bool ClosesThroughProgramOnly(const CWindowRecord& record) noexcept;
-
-// The worker of the close-window flow: posts WM_CLOSE to the window, then looks up to ten times,
-// 100 ms apart, until it is gone or hidden. Touches nothing else.
-DWORD WINAPI CloseWindowWorker(LPVOID window);
 
 // Brings a window to the front: SwitchToThisWindow of "USER32" when it exists, else restore, raise
 // and activate. Fails quietly for a window that no longer exists.
@@ -79,7 +77,9 @@ public:
     // The window menu's commands, on the copy of the record taken at the last click.
     void OnMenuCommand(UINT command);
 
-    // Tries WM_CLOSE (not for a frozen window), then offers to close the window's program.
+    // Tries WM_CLOSE (not for a frozen window). A program that answers with a question of its own
+    // gets that question brought to the front and the user is told to answer it there; a window
+    // that hangs, or stays with nothing asking, gets the offer to close its program.
     void CloseWindowWithConfirm(const CWindowRecord& record);
     // The "Close Program of Window" flow for the program of a record; nothing when it has ended.
     void CloseOwnerProgram(const CWindowRecord& record);
@@ -100,6 +100,8 @@ private:
     LRESULT RightClick(const UxNmListClick& record);
     bool IsClickableRow(int row) const;
     void ShowMenu();
+    // Tells the user that the program waits for an answer, then brings its question to the front.
+    void TellWaitingForAnswer(const std::wstring& name, const std::wstring& title, HWND question);
     // Whether the record's program still runs under its id (after a fresh sample).
     bool OwnerStillRuns(const CWindowRecord& record);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/debug_log.h"
 #include "monitor/format/quantity_format.h"
 #include "monitor/processes/process_actions.h"
 #include "optimize/working_set_trimmer.h"
@@ -21,6 +22,7 @@ constexpr int kRunDone = 65;      // (freed in this dialog)
 constexpr int kRunRowsLeft = 66;  // (rows left, freed in this dialog)
 constexpr int kStateUnused = 67;  // "30 Minutes Unused"
 constexpr int kStateFrozen = 68;  // "Frozen"
+constexpr int kDoneCaption = 86;  // "Done": a run left rows unchecked and nothing is left to run
 
 std::wstring Text(int id) {
     const wchar_t* text = UxString::Get(id);
@@ -77,6 +79,7 @@ void CVireoWndOptdlg::BuildRows(const std::vector<CWindowRecord>& records) {
 void CVireoWndOptdlg::SetRows(WndOptRows rows) {
     DestroyRowIcons();
     rows_ = std::move(rows.rows);
+    OpenRowProcesses(rows_);
     frozenCount_ = rows.frozenCount;
     offeredCount_ = rows.offeredCount;
 }
@@ -218,6 +221,7 @@ void CVireoWndOptdlg::StopListening() {
     closing_ = true;
     if (run_) {
         run_->cancelRequested.store(true);
+        run_->abandoned.store(true);
         run_->target.store(nullptr);
     }
     if (hwnd_ && ::IsWindow(hwnd_)) ::KillTimer(hwnd_, wndopt::kAnimationTimer);
@@ -330,6 +334,12 @@ void CVireoWndOptdlg::UpdateControls() {
     }
     SetElementChecked(wndopt::kCheckAll, !anyUnchecked);
     EnableElement(wndopt::kMainButton, anyChecked);
+    if (moreToDo_) {
+        // After a run that left rows open the button always leads somewhere: on with the checked
+        // rows, or out when none is checked.
+        SetMainButtonCaption(Text(anyChecked ? kContinueCaption : kDoneCaption));
+        EnableElement(wndopt::kMainButton, true);
+    }
 }
 
 void CVireoWndOptdlg::SetSummary(const std::wstring& markup) {
@@ -354,7 +364,7 @@ void CVireoWndOptdlg::SetProgressBar(int value) { SetElementIntAttribute(wndopt:
 void CVireoWndOptdlg::OnOptimize() {
     using namespace wndopt;
     if (working_ || closing_) return;
-    if (!buttonCaption_.empty() && buttonCaption_ == Text(kExitCaption)) {
+    if (!buttonCaption_.empty() && (buttonCaption_ == Text(kExitCaption) || buttonCaption_ == Text(kDoneCaption))) {
         EndModal(0);
         return;
     }
@@ -389,6 +399,7 @@ void CVireoWndOptdlg::OnOptimize() {
     run->target.store(hwnd_);
     run_ = run;
     working_ = true;
+    moreToDo_ = false;
 
     auto* parameter = new std::shared_ptr<WndOptRun>(run);
     speedup_detail::WorkerStarting();
@@ -483,12 +494,14 @@ void CVireoWndOptdlg::OnRunDone(WPARAM freedPointer, LPARAM cancelled) {
             SetSummary(FormatTableString(kRunRowsLeft, {Number(remaining), ByteText(sessionTotal_)}));
         }
     }
-    UpdateControls();
     if (remaining > 0) {
         SetElementIntAttribute(kStatusImage, "sub", 1);
         SetMainButtonCaption(Text(kContinueCaption));
         EnableElement(kCheckAll, true);
+        moreToDo_ = true;
+        UpdateControls();
     } else {
+        UpdateControls();
         EnableElement(kMainButton, true);
         EnableElement(kCheckAll, false);
         SetElementIntAttribute(kStatusImage, "sub", 0);
@@ -496,6 +509,47 @@ void CVireoWndOptdlg::OnRunDone(WPARAM freedPointer, LPARAM cancelled) {
     }
     ShowElement(kProcessingPanel, false);
     ShowElement(kSummaryPanel, true);
+}
+
+void CVireoWndOptdlg::CloseWindowRow(WndOptRun& run, CWndOptItem& item) {
+    using namespace wndopt;
+    // Stopped before the request: the window was never asked, the row stays as it was chosen.
+    if (run.cancelRequested.load()) {
+        item.rowStatus = kStatusReadyToClose;
+        item.checkState = kCheckOn;
+        return;
+    }
+    // The handle and the id were taken when the checklist was made: act only if they still name
+    // the window and the process the user saw.
+    if (!IsRowTargetUnchanged(item)) {
+        item.rowStatus = kStatusGone;
+        item.checkState = kCheckDone;
+        return;
+    }
+    if (item.windowState == static_cast<uint32_t>(WindowState::Frozen)) {
+        if (item.process) {
+            item.process->Terminate(std::wstring(), CDebugLog::GetInstance());
+        } else {
+            TerminateById(item.processId, std::wstring());
+        }
+    } else {
+        ::PostMessageW(item.window, WM_CLOSE, 0, 0);
+    }
+    for (int step = 0; step < run.closeWaitSteps; ++step) {
+        if (!StillShown(item.window) || run.cancelRequested.load()) break;
+        ::Sleep(kCloseWaitStepMs);
+    }
+    if (!StillShown(item.window)) {
+        item.rowStatus = kStatusClosed;
+        item.checkState = kCheckDone;
+    } else if (run.cancelRequested.load()) {
+        // Stop cut the wait short: nothing failed, the row can be run again.
+        item.rowStatus = kStatusReadyToClose;
+        item.checkState = kCheckOn;
+    } else {
+        item.rowStatus = kStatusFailedToClose;
+        item.checkState = kCheckFailed;
+    }
 }
 
 DWORD WINAPI CVireoWndOptdlg::OptimizeWorker(void* parameter) {
@@ -514,25 +568,11 @@ DWORD WINAPI CVireoWndOptdlg::OptimizeWorker(void* parameter) {
             if (item.kind == kItemMemory) {
                 item.rowStatus = kStatusReleased;
                 item.checkState = kCheckDone;
-                freed = CWorkingSetTrimmer::GetInstance().Trim(false, system);
+                // A dialog that closes (or a program that quits) does not wait for the rest of
+                // the processes.
+                freed = CWorkingSetTrimmer::GetInstance().Trim(false, system, &run.abandoned);
             } else if (item.kind == kItemWindow) {
-                item.rowStatus = kStatusClosed;
-                item.checkState = kCheckDone;
-                if (!run.cancelRequested.load()) {
-                    if (item.windowState == static_cast<uint32_t>(WindowState::Frozen)) {
-                        TerminateById(item.processId, std::wstring());
-                    } else {
-                        ::PostMessageW(item.window, WM_CLOSE, 0, 0);
-                    }
-                }
-                for (int step = 0; step < run.closeWaitSteps; ++step) {
-                    if (!StillShown(item.window) || run.cancelRequested.load()) break;
-                    ::Sleep(kCloseWaitStepMs);
-                }
-                if (StillShown(item.window)) {
-                    item.rowStatus = kStatusFailedToClose;
-                    item.checkState = kCheckFailed;
-                }
+                CloseWindowRow(run, item);
             }
             Report(run.target, WM_WNDOPT_ITEM_DONE, item.rowIndex, reinterpret_cast<LPARAM>(&item));
             if (run.cancelRequested.load()) break;

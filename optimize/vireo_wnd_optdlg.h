@@ -7,9 +7,10 @@
 // The worker works on copies of the checked rows held in a run record it shares with the dialog,
 // never on the dialog or its rows, and reports each step with SendMessageW to the window handle
 // captured when the run started. Stop sets the run's cancel flag, which the worker reads between
-// steps and every 100 ms of a wait. Closing the dialog also sets it and clears the handle, so the
+// steps and every 100 ms of a wait; a row whose wait it cuts short is ready again, not failed.
+// Closing the dialog also sets it, stops the trim between processes and clears the handle, so the
 // rest of the run is neither shown nor recorded; the object then waits for the worker (handling
-// messages meanwhile) before it goes.
+// messages meanwhile) before it goes. A row acts only on the window and process it was made from.
 #pragma once
 
 #include <windows.h>
@@ -105,6 +106,9 @@ private:
     struct WndOptRun {
         std::atomic<HWND> target{nullptr};
         std::atomic<bool> cancelRequested{false};
+        // Set when the dialog goes (its close button, or a program that quits): the trim stops
+        // between processes too, which Stop lets finish.
+        std::atomic<bool> abandoned{false};
         std::vector<CWndOptItem> queue;
         uint64_t freed = 0;
         std::shared_ptr<TrimSystem> system;
@@ -137,6 +141,9 @@ private:
     void DestroyRowIcons();
 
     static DWORD WINAPI OptimizeWorker(void* parameter);
+    // One window row of a run, on the worker: checks that the row's window and process are
+    // unchanged, asks the window to close (or ends a frozen window's process) and waits for it.
+    static void CloseWindowRow(WndOptRun& run, CWndOptItem& item);
 
     std::wstring settingsPath_;
     SpeedUpServices services_;
@@ -154,6 +161,9 @@ private:
     int animationFrame_ = 0;
     bool working_ = false;
     bool closing_ = false;
+    // A run ended with rows left open: the main button reads "Continue Optimize" while a row is
+    // checked and "Done" while none is.
+    bool moreToDo_ = false;
     std::wstring buttonCaption_;
     std::wstring summaryMarkup_;
     std::wstring totalMarkup_;

@@ -71,6 +71,25 @@ WndOptRows BuildWndOptRows(const std::vector<CWindowRecord>& records,
     return result;
 }
 
+void OpenRowProcesses(std::vector<CWndOptItem>& rows) {
+    for (CWndOptItem& row : rows) {
+        if (row.kind != kItemWindow || row.process) continue;
+        row.process = std::make_shared<CProcessTermination>(CProcessTermination::Open(row.processId));
+    }
+}
+
+bool IsRowTargetUnchanged(const CWndOptItem& row) {
+    if (row.window == nullptr || !::IsWindow(row.window)) return false;
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(row.window, &owner);
+    if (owner != row.processId) return false;
+    if (row.process && row.process->IsOpen()) {
+        DWORD exitCode = 0;
+        if (!::GetExitCodeProcess(row.process->Handle(), &exitCode) || exitCode != STILL_ACTIVE) return false;
+    }
+    return true;
+}
+
 HICON CopyWindowRowIcon(const CWindowRecord& record) {
     HICON source = GetRowIcon(record);
     if (!source) source = GetFileSmallIcon(record.ownerPath);
@@ -107,6 +126,8 @@ RowStatusLook LookOfRowStatus(uint32_t rowStatus) {
             return {71, "00CC00"};  // "Released"
         case kStatusFailedToClose:
             return {74, "FC0300"};  // "Failed to Close"
+        case kStatusGone:
+            return {58, "808080"};  // "Already Closed"
         default:
             return {72, "00CC00"};
     }

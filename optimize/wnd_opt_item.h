@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "monitor/processes/process_actions.h"
 #include "monitor/windows/window_record.h"
 
 enum ItemKind : int32_t { kItemGroupTitle = 0, kItemWindow = 1, kItemMemory = 3 };
@@ -22,6 +24,9 @@ enum RowStatus : uint32_t {
     kStatusClosed = 3,
     kStatusReleased = 4,
     kStatusFailedToClose = 5,
+    // The row's window or its process went (or the handle or id now names another one) before
+    // the run came to it: nothing was done, and nothing failed.
+    kStatusGone = 6,
 };
 
 struct CWndOptItem {
@@ -35,6 +40,10 @@ struct CWndOptItem {
     uint32_t windowState = 0;  // WindowState the row was made from: 1 frozen, 3 unused
     uint32_t rowStatus = kStatusReadyToClose;
     uint32_t rowIndex = 0;  // position in the checklist, set when queued
+    // The window's process, opened when the row was made and shared by the row's copies: while it
+    // is held its id cannot pass to a new process, so a run acts only on the process the user saw.
+    // Null or not open when the process could not be opened.
+    std::shared_ptr<CProcessTermination> process;
 
     // Every row but a group title can be checked and worked on.
     bool IsSelectable() const { return kind != kItemGroupTitle; }
@@ -54,6 +63,14 @@ struct WndOptRows {
 // then one for each frozen window. `iconFor` gives each window row its icon (owned by the rows).
 WndOptRows BuildWndOptRows(const std::vector<CWindowRecord>& records,
                            const std::function<HICON(const CWindowRecord&)>& iconFor);
+
+// Opens the process of every window row (CWndOptItem::process).
+void OpenRowProcesses(std::vector<CWndOptItem>& rows);
+
+// Whether a window row's window still exists, still belongs to the row's process id, and that
+// process is still the one the row was made from (its held handle, when there is one, has not
+// ended). Nothing may be done for a row that is not.
+bool IsRowTargetUnchanged(const CWndOptItem& row);
 
 // A copy of the icon a window row shows: the record's row icon, else its program's small icon,
 // else the application's default icon; null when there is none.

@@ -90,6 +90,10 @@ void CWorkingSetTrimmer::Report(bool reportProgress, int32_t total, int32_t done
 uint64_t CWorkingSetTrimmer::Trim(bool reportProgress) { return Trim(reportProgress, WindowsTrimSystem()); }
 
 uint64_t CWorkingSetTrimmer::Trim(bool reportProgress, TrimSystem& system) {
+    return Trim(reportProgress, system, nullptr);
+}
+
+uint64_t CWorkingSetTrimmer::Trim(bool reportProgress, TrimSystem& system, const std::atomic<bool>* stop) {
     int32_t total = 0;
     int32_t done = 0;
     uint64_t freed = 0;
@@ -111,6 +115,7 @@ uint64_t CWorkingSetTrimmer::Trim(bool reportProgress, TrimSystem& system) {
             total = static_cast<int32_t>(count);
             Report(reportProgress, total, done);
             for (uint32_t i = 0; i < count; ++i) {
+                if (stop && stop->load()) break;
                 system.EmptyProcessWorkingSet(ids[i]);
                 ++done;
                 Report(reportProgress, total, done);

@@ -1,6 +1,7 @@
 // CWorkingSetTrimmer: empties the working sets of all processes and keeps the freed-memory statistics.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,10 @@ public:
     // the callback only when reportProgress is true and a callback is set.
     uint64_t Trim(bool reportProgress);
     uint64_t Trim(bool reportProgress, TrimSystem& system);
+    // The same, stopping before the next process once *stop is true (null: never), so a program
+    // that must end is not held for the rest of the run. A stopped run measures and reports as a
+    // full one does, with what it got through.
+    uint64_t Trim(bool reportProgress, TrimSystem& system, const std::atomic<bool>* stop);
 
     // The progress-bar value for a report: done × round(100 / total), capped at 100. No value when
     // total or done is not positive, or when total is above 200 (the step rounds to 0).

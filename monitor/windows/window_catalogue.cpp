@@ -151,12 +151,13 @@ bool IsDownloadWindow(std::wstring_view title) {
 }
 
 int BuildWindowRecords(const std::vector<RawWindowEntry>& rawEntries, const std::vector<WindowUsageEntry>& usage,
-                       HWND mainWindow, const OwnerPathLookup& lookup, std::vector<CWindowRecord>& records,
-                       std::map<HWND, uint32_t>& secondsByWindow) {
+                       HWND mainWindow, uint32_t ownProcessId, const OwnerPathLookup& lookup,
+                       std::vector<CWindowRecord>& records, std::map<HWND, uint32_t>& secondsByWindow) {
     records.clear();
     secondsByWindow.clear();
     for (const RawWindowEntry& entry : rawEntries) {
         if (entry.window == mainWindow) continue;
+        if (ownProcessId != 0 && static_cast<uint32_t>(entry.processId) == ownProcessId) continue;
         std::wstring path;
         if (!lookup(entry.processId, path)) return -1;
         if (base::EqualsIgnoreAsciiCase(::PathFindFileNameW(path.c_str()), L"dwm.exe")) continue;
@@ -197,5 +198,7 @@ int CWindowCatalogue::BuildWindowList(const OwnerPathLookup& lookup, HWND mainWi
     EnumerateWindows();
     usage_.clear();
     ReadWindowUsage(usage_, usageMappingName_.c_str());
-    return BuildWindowRecords(rawEntries_, usage_, mainWindow, lookup, records_, secondsByWindow_);
+    DWORD ownProcessId = 0;
+    if (mainWindow != nullptr) ::GetWindowThreadProcessId(mainWindow, &ownProcessId);
+    return BuildWindowRecords(rawEntries_, usage_, mainWindow, ownProcessId, lookup, records_, secondsByWindow_);
 }

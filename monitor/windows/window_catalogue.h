@@ -93,13 +93,15 @@ bool IsDownloadWindow(std::wstring_view title);
 // Answers the executable path of a process id, false when the id has no process record.
 using OwnerPathLookup = std::function<bool(int32_t processId, std::wstring& path)>;
 
-// Makes the window records from the raw entries, in order: the main window and windows of "dwm.exe"
-// are skipped; a window whose process has no record stops the build (the records made so far stay)
-// and -1 is returned. Windows unused for 1800 seconds or more become Unused unless they are frozen.
-// secondsByWindow gets each listed window's seconds without use. Returns the number of raw entries.
+// Makes the window records from the raw entries, in order: the main window, every other window of
+// the program's own process (ownProcessId; 0 for none: its message boxes and dialogs come and go
+// and are not the user's to close from here) and windows of "dwm.exe" are skipped; a window whose
+// process has no record stops the build (the records made so far stay) and -1 is returned. Windows
+// unused for 1800 seconds or more become Unused unless they are frozen. secondsByWindow gets each
+// listed window's seconds without use. Returns the number of raw entries.
 int BuildWindowRecords(const std::vector<RawWindowEntry>& rawEntries, const std::vector<WindowUsageEntry>& usage,
-                       HWND mainWindow, const OwnerPathLookup& lookup, std::vector<CWindowRecord>& records,
-                       std::map<HWND, uint32_t>& secondsByWindow);
+                       HWND mainWindow, uint32_t ownProcessId, const OwnerPathLookup& lookup,
+                       std::vector<CWindowRecord>& records, std::map<HWND, uint32_t>& secondsByWindow);
 
 // True when a record is frozen, or unused with a title that is not a download's.
 bool AnyWindowToClose(const std::vector<CWindowRecord>& records);
@@ -120,8 +122,9 @@ public:
     const CWindowIconCache& GetIconCache() const noexcept { return icons_; }
 
     // Rebuilds the window records; the owners' paths come from the process records (a map from
-    // process id to a record, a record pointer or a smart pointer). The number of raw entries, or
-    // -1 when a window's process has no record yet (the next refresh of the records will have it).
+    // process id to a record, a record pointer or a smart pointer). The windows of the main
+    // window's process are left out. The number of raw entries, or -1 when a window's process has
+    // no record yet (the next refresh of the records will have it).
     template <class RecordMap>
     int BuildWindowList(const RecordMap& processRecords, HWND mainWindow) {
         return BuildWindowList(OwnerPathsFrom(processRecords), mainWindow);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/single_instance.h"
+#include "helpers/host_table_writer.h"
 #include "main_dlg_test_support.h"
 #include "monitor/format/quantity_format.h"
 #include "optimize/speedup_test_support.h"
@@ -233,6 +234,48 @@ TEST_F(MainWindowSpeedUp, QuitEventClosesAnOpenSpeedUpDialogAndEndsTheRun) {
     EXPECT_TRUE(dialogClosed) << "the quit event closed the dialog";
     EXPECT_EQ(nullptr, ProgressDialog());
     EXPECT_TRUE(FreeTime().empty()) << "the interrupted trim is not recorded";
+}
+
+
+// The quit event while the checklist trims: the trim stops after the process it is at, so the
+// program ends without waiting for the rest of the processes (a long trim takes up to a minute).
+TEST_F(MainWindowSpeedUp, QuitEventWhileTheChecklistTrimsStopsTheTrim) {
+    // A window of another program, unused for 4000 s: the request opens the checklist.
+    const auto other = ShowOtherWindow(mainwnd_test::UniqueName(L"unused"));
+    ASSERT_NE(nullptr, other->window);
+    test_host::SharedTable usage;
+    ASSERT_TRUE(usage.Create(services.windowUsageMapping, test_host::UsageMappingSize(test_host::kStandardCapacity)));
+    usage.WriteUsageEntry(0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(other->window)), 4000);
+    usage.WriteUsageHeader(1, test_host::kStandardCapacity);
+    speed.trim->processCount = 1000;
+    speed.trim->holdAt = 1;
+    Open();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const CWindowRecord& record : dialog->OpenedWindows()) {
+            if (record.window == other->window) return record.state == WindowState::Unused;
+        }
+        return false;
+    }));
+
+    bool checklistOpen = false;
+    bool ending = false;
+    inside = [&] {
+        checklistOpen = speedup_test::FindThreadWindow(CVireoWndOptdlg::WindowClassName()) != nullptr;
+        HWND checklist = speedup_test::FindThreadWindow(CVireoWndOptdlg::WindowClassName());
+        if (checklist) speedup_test::SendClick(checklist, wndopt::kMainButton);
+        ASSERT_TRUE(speed.trim->WaitUntilHeld());
+        SetQuitEvent();
+        ending = WaitUntil([&] { return dialog->IsEnding(); });
+        // The process under way finishes; then the trim must not go on to the other 999.
+        speed.trim->Release();
+    };
+    ClickElement(ZMainDlg::kProgramsSpeedUpButton);
+    EXPECT_TRUE(checklistOpen);
+    EXPECT_TRUE(ending);
+    EXPECT_EQ(0, RunningSpeedUpWorkers()) << "the checklist waited for its worker";
+    EXPECT_EQ(1, speed.trim->emptied.load()) << "the trim went on after the quit";
+    EXPECT_TRUE(FreeTime().empty()) << "the interrupted run is not recorded";
+    EXPECT_TRUE(::IsWindow(other->window)) << "no window was closed";
 }
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST_F(MainDlg, HideSystemProgramsRemovesTheIdleAndSystemProcessesUntilUnchecked
 }
 
 TEST_F(MainDlg, OpenedWindowsTabStopsTheListRebuildWhileSamplingGoesOn) {
-    // The "Opened Windows" link works only while there is an opened window: one of this program.
-    const base::UniqueWindow window = ShowOwnWindow(L"Opened window of the test");
+    // The "Opened Windows" link works only while there is an opened window: one of another program.
+    const auto window = ShowOtherWindow(UniqueName(L"opened"));
     Open();
     ASSERT_TRUE(WaitUntil([&] { return dialog->OpenedWindows().size() == 1; }));
     ClickElement(ZMainDlg::kWindowsTabLink);

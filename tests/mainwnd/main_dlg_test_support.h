@@ -17,6 +17,7 @@
 
 #include "base/handle.h"
 #include "base/strings.h"
+#include "common/process_runner.h"
 #include "common/temp_folder.h"
 #include "helpers/host_table_writer.h"
 #include "mainwnd/main_dlg.h"
@@ -288,15 +289,30 @@ protected:
         return -1;
     }
 
-    // A visible captioned window of this test program, which the fake system then lists as a
-    // process, so the window catalogue shows it.
-    base::UniqueWindow ShowOwnWindow(const std::wstring& title) {
-        system->processes.push_back(
-            {static_cast<uint32_t>(::GetCurrentProcessId()), L"mainwnd_tests.exe", 0, 1 << 20, 0, 2, L""});
-        base::UniqueWindow window(::CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
-                                                    40, 300, 160, nullptr, nullptr, nullptr, nullptr));
-        EXPECT_TRUE(window.IsValid());
-        return window;
+    // A visible captioned window of another process (the program's own windows are never listed),
+    // which the fake system then lists as a process, so the window catalogue shows it. The window
+    // goes with the returned child.
+    struct OtherWindow {
+        ChildProcess child;
+        HWND window = nullptr;
+        ~OtherWindow() {
+            if (child.process && ::WaitForSingleObject(child.process.Get(), 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(child.process.Get(), 0);
+                ::WaitForSingleObject(child.process.Get(), 30000);
+            }
+        }
+    };
+    std::unique_ptr<OtherWindow> ShowOtherWindow(const std::wstring& title) {
+        auto shown = std::make_unique<OtherWindow>();
+        shown->child = StartProgram(TestProgramFolder() + L"\\window_child.exe", L"normal \"" + title + L"\" 120000");
+        EXPECT_TRUE(shown->child.process.IsValid());
+        if (!shown->child.process) return shown;
+        system->processes.push_back({shown->child.id, L"window_child.exe", 0, 1 << 20, 0, 2, L""});
+        EXPECT_TRUE(WaitUntil([&] {
+            shown->window = ::FindWindowW(nullptr, title.c_str());
+            return shown->window != nullptr && ::IsWindowVisible(shown->window);
+        }));
+        return shown;
     }
 
     // Waits until the collector has taken n more samples.

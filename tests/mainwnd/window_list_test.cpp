@@ -192,8 +192,14 @@ TEST_F(WindowRows, WindowThatRefusesToCloseOffersToCloseItsProgram) {
     ClickCloseLink(row);
     EXPECT_TRUE(probe.GotClose());
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(kCloseFailedQuestion, {UxOutsideText(L"close_probe_window.exe")}),
+    // The window, the program file and the process id: with two copies running, the file alone
+    // would not tell which one ends.
+    EXPECT_EQ(FormatTableString(kCloseFailedQuestion,
+                                {UxOutsideText(probe.Title()), UxOutsideText(L"close_probe_window.exe"),
+                                 std::to_wstring(probe.ProcessId())}),
               prompt.questions[0].text);
+    EXPECT_NE(std::wstring::npos, prompt.questions[0].text.find(probe.Title()));
+    EXPECT_NE(std::wstring::npos, prompt.questions[0].text.find(L" " + std::to_wstring(probe.ProcessId()) + L")"));
     EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONWARNING), prompt.questions[0].style);
     EXPECT_EQ(ConfirmationCaption(), prompt.questions[0].caption);
     EXPECT_FALSE(probe.Ended()) << "No ends nothing";
@@ -204,6 +210,74 @@ TEST_F(WindowRows, WindowThatRefusesToCloseOffersToCloseItsProgram) {
     ClickCloseLink(WaitForRow(probe.Window()));
     EXPECT_EQ(2u, prompt.questions.size());
     EXPECT_TRUE(WaitUntil([&] { return probe.Ended(); }));
+}
+
+// The "Notepad" case: the window answers WM_CLOSE with its own modal "save changes?" question.
+// That is no failure: the question is brought to the front, the user is told to answer it there,
+// and ending the program is not offered.
+TEST_F(WindowRows, WindowThatAsksBeforeClosingGetsItsQuestionInFrontAndItsProgramKept) {
+    const std::wstring title = UniqueName(L"editor");
+    const std::wstring events = UniqueName(L"ask");
+    base::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, (events + L"-ready").c_str()));
+    base::UniqueHandle closeAsked(::CreateEventW(nullptr, TRUE, FALSE, (events + L"-close").c_str()));
+    ChildProcess editor =
+        StartProgram(TestProgramFolder() + L"\\ask_on_close_window.exe", L"\"" + title + L"\" " + events);
+    ASSERT_TRUE(editor.process);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready.Get(), 60000));
+    HWND window = ::FindWindowW(L"QmoAskOnCloseWindow", title.c_str());
+    ASSERT_NE(nullptr, window);
+    Open();
+    const int row = WaitForRow(window);
+    ASSERT_GE(row, 0);
+    ShowWindowsTab();
+    // An editor has usually sat idle a while before it is closed; the system then counts its
+    // thread as not having looked at its messages for some seconds, which must not pass for a hang
+    // while the thread is busy putting up its question.
+    Pump(6000);
+
+    prompt.answer = IDOK;
+    ClickCloseLink(WaitForRow(window));
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(closeAsked.Get(), 0));
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(kWaitingForAnswerMessage, {L"ask_on_close_window.exe", title}),
+              prompt.questions[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONINFORMATION), prompt.questions[0].style);
+    // The program's own question, owned by its window, is in front.
+    HWND question = ::FindWindowW(nullptr, (title + L" - save changes?").c_str());
+    ASSERT_NE(nullptr, question);
+    EXPECT_EQ(window, ::GetWindow(question, GW_OWNER));
+    EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == question; }));
+    EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(editor.process.Get(), 0)) << "the program was not ended";
+    EXPECT_TRUE(::IsWindow(window));
+
+    // Asked again while the question is open: the same answer, and WM_CLOSE is not sent again.
+    ::ResetEvent(closeAsked.Get());
+    ClickCloseLink(WaitForRow(window));
+    ASSERT_EQ(2u, prompt.questions.size());
+    EXPECT_EQ(prompt.questions[0].text, prompt.questions[1].text);
+    EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(closeAsked.Get(), 0));
+    EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(editor.process.Get(), 0));
+
+    ::TerminateProcess(editor.process.Get(), 0);
+    ::WaitForSingleObject(editor.process.Get(), 30000);
+}
+
+// The program's own windows (its message boxes, its speed-up dialogs) are never rows: they come
+// and go while the user works in the list.
+TEST_F(WindowRows, ProgramsOwnWindowsAreNotListed) {
+    Open();
+    base::UniqueWindow box(::CreateWindowExW(0, L"STATIC", UniqueName(L"own box").c_str(),
+                                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 160, dialog->GetHwnd(),
+                                             nullptr, nullptr, nullptr));
+    ASSERT_TRUE(box.IsValid());
+    // A window of another program that shows after the box: once it is listed, a build has seen both.
+    ProbeWindow probe(L"closes", UniqueName(L"window"));
+    ASSERT_TRUE(probe.WaitReady());
+    ASSERT_GE(WaitForRow(probe.Window()), 0);
+    EXPECT_EQ(-1, RowOf(box.Get()));
+    for (const CWindowRecord& record : dialog->OpenedWindows()) {
+        EXPECT_NE(static_cast<int32_t>(::GetCurrentProcessId()), record.processId) << record.title;
+    }
 }
 
 TEST_F(WindowRows, FrozenWindowIsAskedAboutAtOnceAndNeverSentWmClose) {
@@ -217,7 +291,9 @@ TEST_F(WindowRows, FrozenWindowIsAskedAboutAtOnceAndNeverSentWmClose) {
     prompt.answer = IDNO;
     Windows().CloseWindowWithConfirm(frozen);
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion, {UxOutsideText(L"close_probe_window.exe")}),
+    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion,
+                                {UxOutsideText(probe.Title()), UxOutsideText(L"close_probe_window.exe"),
+                                 std::to_wstring(probe.ProcessId())}),
               prompt.questions[0].text);
     ASSERT_TRUE(probe.Drain());
     EXPECT_FALSE(probe.GotClose());
@@ -245,7 +321,9 @@ TEST_F(WindowRows, RealFrozenWindowShowsFrozenAndItsCloseAsksAtOnce) {
     prompt.answer = IDNO;
     ClickCloseLink(row);
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion, {UxOutsideText(L"window_child.exe")}), prompt.questions[0].text);
+    EXPECT_EQ(FormatTableString(kFrozenWindowQuestion,
+                                {UxOutsideText(title), UxOutsideText(L"window_child.exe"), std::to_wstring(hung.id)}),
+              prompt.questions[0].text);
     ::TerminateProcess(hung.process.Get(), 0);
     ::WaitForSingleObject(hung.process.Get(), 30000);
 }

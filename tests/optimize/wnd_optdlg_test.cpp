@@ -476,11 +476,22 @@ TEST_F(WndOptDlgTest, TwoRunsAddUp) {
         ASSERT_TRUE(WaitForRunEnd(d));
         EXPECT_EQ(std::to_wstring(1000 + 100 * kMB), IniValue(ini_, L"FreeMem", L"FreeSize"));
         EXPECT_EQ(std::to_wstring(100 * kMB), IniValue(ini_, L"FreeMem", L"LastFreeSize"));
-        EXPECT_EQ(L"Continue Optimize", d.MainButtonCaption());
         EXPECT_EQ(FormatTableString(66, {L"1", L"100.00MB"}), d.SummaryMarkup());
+        // A row is left but none is checked: nothing is left to run, and the button leads out.
+        EXPECT_EQ(L"Done", d.MainButtonCaption());
+        EXPECT_EQ(L"Done", ElementText(d, kMainButton));
+        EXPECT_FALSE(IsDisabled(d, kMainButton));
+        EXPECT_EQ(1, SubImage(d, kStatusImage));
+        SaveScreenshot(d.GetHwnd(), L"checklist_done");
 
+        // Checking the row again makes it a run again.
         ClickCheckImage(d, row);
         ASSERT_EQ(kCheckOn, d.Rows()[row].checkState);
+        EXPECT_EQ(L"Continue Optimize", d.MainButtonCaption());
+        EXPECT_FALSE(IsDisabled(d, kMainButton));
+        ClickCheckImage(d, row);
+        EXPECT_EQ(L"Done", d.MainButtonCaption());
+        ClickCheckImage(d, row);
         ClickElement(d, kMainButton);
         ASSERT_TRUE(WaitForRunEnd(d));
         EXPECT_EQ(kStatusClosed, d.Rows()[row].rowStatus);
@@ -539,14 +550,14 @@ TEST_F(WndOptDlgTest, UncheckedMemoryRowRecordsOnlyTheRise) {
 // Closing while the worker runs
 
 // Closed while the trim is held: the dialog goes at once; its object waits for the worker, which
-// stops after the trim, closes no window and records nothing.
+// stops the trim after the process it is at, closes no window and records nothing.
 TEST_F(WndOptDlgTest, ClosingDuringASlowTrim) {
     ChildWindow window = StartChild(L"normal", L"QmoSpeedUp close during trim");
     ASSERT_TRUE(window.window);
     const auto records = RecordsFor({&window}, {window.window});
     ASSERT_EQ(1u, records.size());
     services_.trim->holdAt = 2;
-    services_.trim->processCount = 3;
+    services_.trim->processCount = 50;
 
     auto dialog = MakeDialog(records);
     HWND dialogWindow = nullptr;
@@ -579,7 +590,8 @@ TEST_F(WndOptDlgTest, ClosingDuringASlowTrim) {
     ::KillTimer(nullptr, timer);
     toRelease = nullptr;
     EXPECT_EQ(0, RunningSpeedUpWorkers());
-    EXPECT_EQ(3, services_.trim->emptied.load());
+    // The trim stopped after the process it was at: a closed dialog does not wait for the rest.
+    EXPECT_EQ(2, services_.trim->emptied.load());
     EXPECT_FALSE(FileExists(ini_));
     EXPECT_TRUE(::IsWindow(window.window));
     EXPECT_TRUE(window.child->Running());
@@ -631,6 +643,118 @@ TEST_F(WndOptDlgTest, ClosingWhileAWindowTakesItsTimeToClose) {
     EXPECT_TRUE(next.child->Running());
     // The slow window was asked once and is still taking its time.
     EXPECT_TRUE(::IsWindow(slow.window));
+}
+
+
+// Stop during a window's wait: nothing failed, so the row is ready to be run again (checked, "Ready
+// to Close"), and the dialog offers to continue.
+TEST_F(WndOptDlgTest, StopDuringAWindowsWaitLeavesItsRowReady) {
+    const std::wstring eventName = base::FormatW(L"Local\\QmoSlowCloseStop-%lu", ::GetCurrentProcessId());
+    base::UniqueHandle asked(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(asked);
+    ChildWindow slow;
+    slow.child = std::make_unique<RunningChild>(HelperPath(L"slow_close_window.exe"),
+                                                L"\"QmoSpeedUp slow stop\" 100000 120000 " + eventName);
+    slow.window = WaitForWindow(kSlowClass, L"QmoSpeedUp slow stop");
+    ChildWindow anchor = StartChild(L"normal", L"QmoSpeedUp slow stop anchor");
+    ASSERT_TRUE(slow.window && anchor.window);
+    std::vector<CWindowRecord> records = RecordsFor({&anchor}, {anchor.window});
+    ASSERT_EQ(1u, records.size());
+    CWindowRecord slowRecord = records[0];
+    slowRecord.window = slow.window;
+    slowRecord.title = L"QmoSpeedUp slow stop";
+    slowRecord.processId = static_cast<int32_t>(slow.Id());
+    records = {slowRecord};
+
+    auto dialog = std::make_unique<CVireoWndOptdlg>(ini_, [&] {
+        SpeedUpServices services = services_.Make();
+        services.closeWaitSteps = static_cast<int>(kWaitMs / kCloseWaitStepMs);
+        return services;
+    }());
+    dialog->BuildRows(records);
+    ASSERT_TRUE(dialog->LoadLayerResource(kLayoutId));
+    RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
+        const int row = RowOf(d, slow.window);
+        ASSERT_GT(row, 0);
+        ClickCheckImage(d, RowOfMemory(d));
+        ClickElement(d, kMainButton);
+        ASSERT_TRUE(WaitUntil([&] { return ::WaitForSingleObject(asked.Get(), 0) == WAIT_OBJECT_0; }));
+        ClickElement(d, kStopLink);
+        ASSERT_TRUE(WaitForRunEnd(d));
+        EXPECT_EQ(kStatusReadyToClose, d.Rows()[row].rowStatus);
+        EXPECT_EQ(kCheckOn, d.Rows()[row].checkState);
+        EXPECT_EQ(L"Continue Optimize", d.MainButtonCaption());
+        EXPECT_FALSE(IsDisabled(d, kMainButton));
+        ClickElement(d, kCloseButton);
+    });
+    dialog.reset();
+    EXPECT_TRUE(::IsWindow(slow.window));
+}
+
+// The handle and the id of a row were taken when the checklist was made. A row whose window has
+// gone, or whose window now belongs to another process than the row names, is marked gone (not
+// failed) and nothing is done to it: no WM_CLOSE, no process ended.
+TEST_F(WndOptDlgTest, RowsWhoseWindowOrProcessChangedAreGoneAndActOnNothing) {
+    ChildWindow leaves = StartChild(L"normal", L"QmoSpeedUp leaves");
+    ChildWindow shown = StartChild(L"noclose", L"QmoSpeedUp other window");
+    ChildWindow bystander = StartChild(L"normal", L"QmoSpeedUp bystander");
+    ASSERT_TRUE(leaves.window && shown.window && bystander.window);
+    std::vector<CWindowRecord> records = RecordsFor({&leaves, &shown, &bystander}, {leaves.window});
+    ASSERT_EQ(3u, records.size());
+    std::vector<CWindowRecord> offered;
+    for (CWindowRecord record : records) {
+        if (record.window == leaves.window) offered.push_back(record);
+        if (record.window == shown.window) {
+            // A frozen row whose id now names the bystander's process.
+            record.state = WindowState::Frozen;
+            record.processId = static_cast<int32_t>(bystander.Id());
+            offered.push_back(record);
+        }
+    }
+    ASSERT_EQ(2u, offered.size());
+
+    auto dialog = MakeDialog(offered);
+    leaves.child->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(leaves.window); }));
+    RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
+        ClickCheckImage(d, RowOfMemory(d));
+        ClickElement(d, kMainButton);
+        ASSERT_TRUE(WaitForRunEnd(d));
+        for (HWND window : {leaves.window, shown.window}) {
+            const int row = RowOf(d, window);
+            ASSERT_GT(row, 0);
+            EXPECT_EQ(kStatusGone, d.Rows()[row].rowStatus);
+            EXPECT_EQ(kCheckDone, d.Rows()[row].checkState);
+        }
+        d.List().RedrawRow(RowOf(d, shown.window), true);
+        const CUxWindow* status = d.List().GetTemplate().FindChildById(kRowWindowStatus);
+        ASSERT_NE(nullptr, status);
+        EXPECT_EQ(L"Already Closed", status->GetInnerText());
+        EXPECT_EQ(L"Done", d.MainButtonCaption()) << "only the unchecked memory row is left";
+        ClickElement(d, kCloseButton);
+    });
+    EXPECT_TRUE(bystander.child->Running()) << "the process the id now names was not ended";
+    EXPECT_TRUE(shown.child->Running());
+    EXPECT_TRUE(::IsWindow(shown.window));
+}
+
+// "Done" ends the dialog.
+TEST_F(WndOptDlgTest, DoneEndsTheDialog) {
+    ChildWindow window = StartChild(L"normal", L"QmoSpeedUp done");
+    ASSERT_TRUE(window.window);
+    const auto records = RecordsFor({&window}, {window.window});
+    ASSERT_EQ(1u, records.size());
+    auto dialog = MakeDialog(records);
+    RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
+        ClickCheckImage(d, RowOf(d, window.window));
+        ClickElement(d, kMainButton);
+        ASSERT_TRUE(WaitForRunEnd(d));
+        ASSERT_EQ(L"Done", d.MainButtonCaption());
+        ClickElement(d, kMainButton);
+        EXPECT_TRUE(d.IsEnding());
+        EXPECT_FALSE(d.IsWorking());
+    });
+    EXPECT_TRUE(::IsWindow(window.window));
 }
 
 }  // namespace

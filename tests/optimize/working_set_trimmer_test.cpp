@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <optional>
 #include <string>
@@ -234,6 +235,33 @@ TEST_F(TrimTest, ReportsOnlyWhenAskedAndWhenACallbackIsSet) {
     CWorkingSetTrimmer::GetInstance().Trim(true, second);
     EXPECT_TRUE(log_.reports.empty());
     EXPECT_EQ(second.emptied.size(), 2u);
+}
+
+// A stop request is seen before each process: the process under way finishes, no further one is
+// touched, and the run still measures and makes its last report.
+TEST_F(TrimTest, StopRequestEndsTheRunBeforeTheNextProcess) {
+    class StoppingSystem : public FakeTrimSystem {
+    public:
+        std::atomic<bool> stop{false};
+        void EmptyProcessWorkingSet(uint32_t processId) override {
+            FakeTrimSystem::EmptyProcessWorkingSet(processId);
+            if (emptied.size() == 2) stop.store(true);
+        }
+    };
+    StoppingSystem system;
+    system.processIds = {10, 20, 30, 40, 50};
+    system.memoryReadings = {1000, 1600};
+    EXPECT_EQ(CWorkingSetTrimmer::GetInstance().Trim(true, system, &system.stop), 600u);
+    EXPECT_EQ(system.emptied, (std::vector<uint32_t>{10, 20}));
+    EXPECT_EQ(log_.reports, (Reports{{5, 0}, {5, 1}, {5, 2}, {5, 2}}));
+
+    // Asked to stop before it starts: nothing is touched.
+    FakeTrimSystem second;
+    second.processIds = {10, 20};
+    second.memoryReadings = {0, 0};
+    const std::atomic<bool> stopped{true};
+    CWorkingSetTrimmer::GetInstance().Trim(false, second, &stopped);
+    EXPECT_TRUE(second.emptied.empty());
 }
 
 // The real system under Wine: a worker thread runs the trim, as the speed-up dialogs do.

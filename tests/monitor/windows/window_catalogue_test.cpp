@@ -190,12 +190,14 @@ TEST(BuildWindowRecords, RulesAsATable) {
         {FakeWindow(0x110), L"idle 1800", nullptr, false, 13},
         {FakeWindow(0x114), L"frozen and idle", nullptr, true, 13},
         {FakeWindow(0x118), L"frozen", nullptr, true, 14},
+        {FakeWindow(0x11C), L"program's own message box", nullptr, false, 11},
     };
     const std::vector<WindowUsageEntry> usage = {
         {0x10C, 1799}, {0x110, 1800}, {0x114, 4000}, {0x10C, 9999},  // the first match counts
     };
     const std::map<int32_t, std::wstring> paths = {
         {10, L"C:\\apps\\editor.exe"},
+        {11, L"C:\\apps\\QuillonMemOpt.exe"},
         {12, L"C:\\Windows\\System32\\DWM.EXE"},
         {13, L"C:\\apps\\viewer.exe"},
         {14, L""},
@@ -208,7 +210,7 @@ TEST(BuildWindowRecords, RulesAsATable) {
     };
     std::vector<CWindowRecord> records;
     std::map<HWND, uint32_t> seconds;
-    ASSERT_EQ(7, BuildWindowRecords(raw, usage, mainWindow, lookup, records, seconds));
+    ASSERT_EQ(8, BuildWindowRecords(raw, usage, mainWindow, 11, lookup, records, seconds));
 
     struct Expected {
         uintptr_t window;
@@ -240,12 +242,12 @@ TEST(BuildWindowRecords, RulesAsATable) {
     std::vector<RawWindowEntry> withUnknown = raw;
     withUnknown.insert(withUnknown.begin() + 4, RawWindowEntry{FakeWindow(0x200), L"new", nullptr, false, 99});
     withUnknown.insert(withUnknown.begin() + 5, RawWindowEntry{FakeWindow(0x204), L"unknown", nullptr, false, -1});
-    EXPECT_EQ(-1, BuildWindowRecords(withUnknown, usage, mainWindow, lookup, records, seconds));
+    EXPECT_EQ(-1, BuildWindowRecords(withUnknown, usage, mainWindow, 11, lookup, records, seconds));
     ASSERT_EQ(2u, records.size());
     EXPECT_EQ(FakeWindow(0x10C), records[1].window);
 
     // Without usage entries nothing is unused.
-    ASSERT_EQ(7, BuildWindowRecords(raw, {}, mainWindow, lookup, records, seconds));
+    ASSERT_EQ(8, BuildWindowRecords(raw, {}, mainWindow, 11, lookup, records, seconds));
     for (const CWindowRecord& record : records) EXPECT_NE(WindowState::Unused, record.state);
 }
 
@@ -326,13 +328,21 @@ std::unique_ptr<RunningChild> WindowCatalogueBuild::active_;
 std::unique_ptr<RunningChild> WindowCatalogueBuild::download_;
 base::UniqueWindow WindowCatalogueBuild::mainWindow_;
 
-TEST_F(WindowCatalogueBuild, ListsChildWindowsWithoutTheMainWindow) {
+TEST_F(WindowCatalogueBuild, ListsChildWindowsWithoutTheProgramsOwnWindows) {
+    // Another window of the program's process, as its message boxes and dialogs are.
+    const base::UniqueWindow ownBox = MakeWindow(L"QmoCatalogue own message box", WS_OVERLAPPEDWINDOW);
+    ASSERT_TRUE(ownBox);
     CWindowCatalogue catalogue(L"Local\\QmoNoUsageTable");
     const int count = catalogue.BuildWindowList(records_, mainWindow_.Get());
-    ASSERT_GE(count, 3);
+    ASSERT_GE(count, 4);
     EXPECT_EQ(static_cast<size_t>(count), catalogue.GetRawEntries().size());
     EXPECT_TRUE(HasRawEntry(catalogue, mainWindow_.Get()));
     EXPECT_EQ(nullptr, FindRecord(catalogue.GetWindowRecords(), mainWindow_.Get()));
+    EXPECT_TRUE(HasRawEntry(catalogue, ownBox.Get()));
+    EXPECT_EQ(nullptr, FindRecord(catalogue.GetWindowRecords(), ownBox.Get()));
+    for (const CWindowRecord& record : catalogue.GetWindowRecords()) {
+        EXPECT_NE(static_cast<int32_t>(::GetCurrentProcessId()), record.processId) << record.title;
+    }
 
     const CWindowRecord* a = FindRecord(catalogue.GetWindowRecords(), windowA_);
     ASSERT_NE(nullptr, a);

@@ -340,7 +340,7 @@ std::wstring Conversions(const std::wstring& text) {
 TEST_F(RealResources, EveryStringIdHasThePlaceholdersItIsFormattedWith) {
     // Texts the code formats, with the arguments it passes ("d" an int, "s" a string).
     const std::pair<int, const wchar_t*> formatted[] = {
-        {8, L"s"},     {12, L"s"},    {32, L"s"},  {34, L"s"},   {54, L"s"},  {55, L"s"},        {60, L"d,d"},
+        {8, L"s"},     {12, L"s"},    {32, L"s"},  {34, L"s"},   {54, L"s,s,d"}, {55, L"s,s,d"}, {57, L"s,s"},        {60, L"d,d"},
         {61, L"d,d"},  {64, L"s"},    {65, L"s"},  {66, L"d,s"}, {76, L"d"},  {317, L"d,d,d,s"}, {326, L"d,d,s"},
         {508, L"s"},   {511, L"d"},   {512, L"d"}, {513, L"d"},  {514, L"d"}, {515, L"I64u"},    {519, L"d,s"},
         {520, L"d,s"}, {521, L"d,s"}, {522, L"s"}, {523, L"s"},  {524, L"s"}, {525, L"d"},
@@ -350,7 +350,7 @@ TEST_F(RealResources, EveryStringIdHasThePlaceholdersItIsFormattedWith) {
         EXPECT_EQ(Conversions(Text(id)), conversions) << "string " << id;
     }
     // Texts shown as they are: no stray conversion that a caller would not fill.
-    const int plain[] = {7,   15,  26,  27,  28,  29,  30,  50,  51,  52,  56,  59,  62,  63,  67,
+    const int plain[] = {7,   15,  26,  27,  28,  29,  30,  50,  51,  52,  56,  58,  59,  86,  62,  63,  67,
                          68,  69,  70,  71,  72,  73,  74,  75,  77,  78,  79,  80,  81,  82,  83,
                          84,  85,  318, 319, 320, 321, 322, 323, 324, 325, 501, 516, 517, 518, 530,
                          531, 532, 533, 534, 535, 536, 537, 538, 539, 540, 541, 542, 543, 544};
