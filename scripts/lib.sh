@@ -10,6 +10,10 @@ export WINEPREFIX="$BUILD/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names files on the Unix side in the locale's character set: without a UTF-8 one (a minimal
+# system, or an environment with no LANG) a file name outside ASCII cannot be made. The language
+# stays as set; only the character set is made UTF-8.
+if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then export LC_CTYPE=C.UTF-8; fi
 WINE64=/usr/lib/wine/wine64
 # The 32-bit loader (Debian's wine32:i386), which runs the i686 build under Wine's Wow64.
 WINE32=/usr/lib/wine/wine

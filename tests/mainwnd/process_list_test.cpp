@@ -321,7 +321,8 @@ TEST_F(ProcessRows, RowActionsWithAndWithoutWow64) {
         ClickRow(ShownIndexOf(1001), 120, 18, true);
         ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kCloseProgramCommand, 0);
         ASSERT_EQ(1u, prompt.questions.size());
-        EXPECT_EQ(FormatTableString(12, {wow64 ? L"cached.exe" : L"program.exe"}), prompt.questions[0].text);
+        EXPECT_EQ(FormatTableString(12, {UxOutsideText(wow64 ? L"cached.exe" : L"program.exe")}),
+                  prompt.questions[0].text);
         EXPECT_FALSE(prompt.questions[0].redirectionOff);
         EXPECT_EQ(0, redirectionOffDuringQuestion) << "the redirection stayed off across the question's loop";
         EXPECT_EQ(0, Wow64StandIn::redirectionOff);

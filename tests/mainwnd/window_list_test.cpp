@@ -163,7 +163,7 @@ TEST_F(WindowRows, OwnerTextsGoWithTheirPrograms) {
     const int row = RowOf(probe.Window());
     ASSERT_GE(row, 0);
     ShowWindowsTab();
-    EXPECT_EQ(L"CLOSE_PROBE_WINDOW.EXE\uFF08close_probe_window.exe\uFF09",
+    EXPECT_EQ(UxOutsideText(L"CLOSE_PROBE_WINDOW.EXE\uFF08close_probe_window.exe\uFF09"),
               Filled(row, ZWindowListView::kOwnerName)->GetInnerText());
 }
 
@@ -239,7 +239,7 @@ TEST_F(WindowRows, WindowThatAsksBeforeClosingGetsItsQuestionInFrontAndItsProgra
     ClickCloseLink(WaitForRow(window));
     EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(closeAsked.Get(), 0));
     ASSERT_EQ(1u, prompt.questions.size());
-    EXPECT_EQ(FormatTableString(kWaitingForAnswerMessage, {L"ask_on_close_window.exe", title}),
+    EXPECT_EQ(FormatTableString(kWaitingForAnswerMessage, {UxOutsideText(L"ask_on_close_window.exe"), UxOutsideText(title)}),
               prompt.questions[0].text);
     EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONINFORMATION), prompt.questions[0].style);
     // The program's own question, owned by its window, is in front.
