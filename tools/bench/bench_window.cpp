@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -88,6 +89,55 @@ void SendClick(HWND dialog, int elementId, const char* className) {
     click.className = className;
     ::SendMessageW(dialog, WM_NOTIFY, static_cast<WPARAM>(CUxDialogView::kControlId), reinterpret_cast<LPARAM>(&click));
 }
+
+// Clicks asked for from a controller thread, made on the thread of the windows: the program reads
+// a notification only when its own thread sends it, so the controller posts the click here and the
+// window thread (in the dialog's modal loop) sends it, as the dialog's own view would.
+class ClickRelay {
+public:
+    ClickRelay() {
+        static const ATOM atom = [] {
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = &ClickRelay::Proc;
+            windowClass.hInstance = ::GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = L"QmoBenchClickRelay";
+            return ::RegisterClassW(&windowClass);
+        }();
+        if (atom != 0) {
+            window_ = ::CreateWindowExW(0, L"QmoBenchClickRelay", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        ::GetModuleHandleW(nullptr), nullptr);
+        }
+    }
+    ~ClickRelay() {
+        if (window_) ::DestroyWindow(window_);
+    }
+    ClickRelay(const ClickRelay&) = delete;
+    ClickRelay& operator=(const ClickRelay&) = delete;
+
+    // From any thread: the click is made once the window thread reads its messages.
+    void Click(HWND dialog, int elementId, const char* className) {
+        auto* request = new Request{dialog, elementId, className};
+        if (!window_ || !::PostMessageW(window_, kRelayedClick, 0, reinterpret_cast<LPARAM>(request))) delete request;
+    }
+
+private:
+    static constexpr UINT kRelayedClick = WM_APP + 71;
+    struct Request {
+        HWND dialog;
+        int elementId;
+        const char* className;  // a literal
+    };
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == kRelayedClick) {
+            std::unique_ptr<Request> request(reinterpret_cast<Request*>(lParam));
+            if (::IsWindow(request->dialog)) SendClick(request->dialog, request->elementId, request->className);
+            return 0;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND window_ = nullptr;
+};
 
 // A hash of a rectangle of a window's pixels, read back from the window.
 uint32_t HashWindowPixels(HWND window, const RECT& rect) {
@@ -528,6 +578,7 @@ SpeedUpRun RunProgressSpeedUp(MainWindow& window, TimedTrimSystem& trims, const 
 
     std::atomic<bool> closed{false};
     std::wstring problem;
+    ClickRelay relay;
     std::thread controller([&] {
         HWND dialog = nullptr;
         if (!WaitFor([&] { return (dialog = FindThreadWindow(uiThread, dialogClass)) != nullptr; }, 60000)) {
@@ -538,7 +589,7 @@ SpeedUpRun RunProgressSpeedUp(MainWindow& window, TimedTrimSystem& trims, const 
         if (!WaitFor([&] { return trims.MemoryReadings() >= 2; }, 120000)) problem = L"the trim did not end";
         ::Sleep(300);
         if (!shotPrefix.empty()) SaveWindowBitmap(dialog, shotPrefix + L"_progress_result.bmp");
-        SendClick(dialog, kProgressResultOk, "button");
+        relay.Click(dialog, kProgressResultOk, "button");
         closed = true;
     });
     // The whole request, from the click on the speed-up button until the dialog has closed.
@@ -601,6 +652,7 @@ SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, Child
     std::atomic<double> runEnd{0};
     std::vector<double> changes;
     std::wstring problem;
+    ClickRelay relay;
     std::thread controller([&] {
         HWND dialog = nullptr;
         if (!WaitFor([&] { return (dialog = FindThreadWindow(uiThread, dialogClass)) != nullptr; }, 60000)) {
@@ -611,7 +663,7 @@ SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, Child
         if (!shotPrefix.empty()) SaveWindowBitmap(dialog, shotPrefix + L"_checklist.bmp");
         uint32_t last = HashWindowPixels(dialog, kChecklistAnimation);
         runStart = NowMs();
-        SendClick(dialog, wndopt::kMainButton, "button");
+        relay.Click(dialog, wndopt::kMainButton, "button");
         bool shot = shotPrefix.empty();
         // The worker reads the memory before its rows, the trim twice, and once more at its end.
         const double bound = NowMs() + 120000;
@@ -631,7 +683,7 @@ SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, Child
         runEnd = trims.ReadingTime(4) > 0 ? trims.ReadingTime(4) : NowMs();
         ::Sleep(400);
         if (!shotPrefix.empty()) SaveWindowBitmap(dialog, shotPrefix + L"_checklist_done.bmp");
-        SendClick(dialog, wndopt::kCloseButton, "imgbtn");
+        relay.Click(dialog, wndopt::kCloseButton, "imgbtn");
     });
     // The whole request, from the click on the speed-up button until the dialog has closed.
     const double start = NowMs();
