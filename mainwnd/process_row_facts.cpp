@@ -1,11 +1,11 @@
 #include "mainwnd/process_row_facts.h"
 
-#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/file_icon_loader.h"
 #include "base/gdi_guards.h"
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/process_item.h"
@@ -27,10 +27,9 @@ HICON ZFileIconCache::GetFileIcon(const std::wstring& path) {
     if (found != icons_.end()) return found->second.Get();
     if (icons_.size() >= kMaxIcons) return nullptr;
     if (::PathFileExistsW(path.c_str()) != TRUE) return nullptr;
-    SHFILEINFOW info{};
-    if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME | SHGFI_ICON)) return nullptr;
-    if (info.hIcon == nullptr) return nullptr;
-    return icons_.emplace(path, base::UniqueIcon(info.hIcon)).first->second.Get();
+    base::LoadedFileIcon loaded = base::LoadFileIcon(path, ::GetSystemMetrics(SM_CXICON));
+    if (!loaded.icon) return nullptr;
+    return icons_.emplace(path, std::move(loaded.icon)).first->second.Get();
 }
 
 void ZFileIconCache::Retain(const std::unordered_set<std::wstring>& keep) {

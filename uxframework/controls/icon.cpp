@@ -2,13 +2,13 @@
 // process-wide caches.
 #include <windows.h>
 
-#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <list>
 #include <mutex>
 #include <unordered_map>
 
+#include "base/file_icon_loader.h"
 #include "base/handle.h"
 #include "base/strings.h"
 #include "uxframework/controls/controls.h"
@@ -88,11 +88,9 @@ public:
         }
         // Paths arrive as UTF-8 attribute values; the wide shell calls keep non-ASCII paths intact.
         const std::wstring wide = base::Utf8ToWide(path);
-        SHFILEINFOW info{};
-        UINT flags = SHGFI_ICON | SHGFI_DISPLAYNAME;
-        if (small_) flags |= SHGFI_SMALLICON;
-        if (!::SHGetFileInfoW(wide.c_str(), 0, &info, sizeof(info), flags) || !info.hIcon) return nullptr;
-        base::UniqueIcon icon(info.hIcon);
+        base::LoadedFileIcon loaded = base::LoadFileIcon(wide, ::GetSystemMetrics(small_ ? SM_CXSMICON : SM_CXICON));
+        if (!loaded.icon) return nullptr;
+        base::UniqueIcon icon = std::move(loaded.icon);
         while (!order_.empty() && order_.size() >= capacity_) {
             index_.erase(order_.back().path);
             order_.pop_back();  // destroys the icon

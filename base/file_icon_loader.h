@@ -1,0 +1,30 @@
+// Icons of files at a given size, taken from the file's own icon resources where it has them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "base/handle.h"
+
+namespace base {
+
+// Where an icon came from.
+enum class FileIconSource {
+    None,       // no icon: the file is missing or neither route gave one
+    OwnIcon,    // the first icon group of the file itself, at the size asked for
+    Shell,      // the shell's icon for the file's type (files without icon resources)
+};
+
+struct LoadedFileIcon {
+    UniqueIcon icon;
+    FileIconSource source = FileIconSource::None;
+};
+
+// The icon of `path` at `size` x `size` pixels. Executables and icon files with an icon of their
+// own are read directly (PrivateExtractIconsW), which does not make the shell build its system image
+// lists (several megabytes per process); only a file without one asks the shell, for its small
+// (`size` at most the small-icon metric) or large icon.
+LoadedFileIcon LoadFileIcon(const std::wstring& path, int size);
+
+}  // namespace base
