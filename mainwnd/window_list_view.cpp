@@ -264,7 +264,8 @@ void ZWindowListView::CloseWindowWithConfirm(const CWindowRecord& record) {
     int answer = 0;
     {
         ZMainDlg::ModalScope modal(owner_);
-        answer = owner_.Prompt().Ask(text, ConfirmationCaption(), MB_YESNO | MB_ICONWARNING);
+        // The keyboard starts on No: Enter alone never ends a program.
+        answer = owner_.Prompt().Ask(text, ConfirmationCaption(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
     }
     if (answer != IDYES) return;
     owner.Terminate(std::wstring(), owner_.Log());

@@ -13,11 +13,6 @@
 
 namespace {
 
-// With the checklist switched off, a speed-up this recent shows the just-optimised message.
-constexpr uint64_t kJustOptimizedSeconds = 300;
-constexpr int kJustOptimizedMessage = 59;
-constexpr int kProductTitle = 7;
-
 // The dialogs the requests on this thread have open (at most one of each: the flags see to that).
 thread_local CVireoSysPerfOpt* openProgressDialog = nullptr;
 thread_local CVireoWndOptdlg* openChecklist = nullptr;
@@ -87,15 +82,8 @@ void RunSpeedUpRequest(ISpeedUpHost& host, const SpeedUpServices& services) {
             }
             return;
         }
-    } else {
-        const int64_t freeTime = CIniFile(settingsPath).ReadInt64(vellum::kFreeMemSection, vellum::kFreeTimeKey);
-        const int64_t now = services.now ? services.now() : SpeedUpServices::Default().now();
-        // Taken as unsigned, a speed-up "in the future" (the clock went back) is far away.
-        if (static_cast<uint64_t>(now) - static_cast<uint64_t>(freeTime) <= kJustOptimizedSeconds) {
-            IUserPrompt* prompt = services.prompt ? services.prompt : &MessageBoxPrompt();
-            prompt->Ask(FormatTableString(kJustOptimizedMessage), FormatTableString(kProductTitle), MB_ICONEXCLAMATION);
-            return;
-        }
     }
+    // A speed-up that ran moments ago is told in one place, the progress dialog's just-optimised
+    // panel (information sign, OK at the lower right), however the request got here.
     RunProgressDialog(host, services);
 }

@@ -1,5 +1,6 @@
 // The speed-up request: what a click on a speed-up button opens (the checklist of windows to close,
-// the progress dialog, or the just-optimised message), and what the main window lends it.
+// or the progress dialog, which also says when a speed-up ran moments ago), and what the main
+// window lends it.
 #pragma once
 
 #include <windows.h>

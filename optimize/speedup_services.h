@@ -28,7 +28,7 @@ struct SpeedUpServices {
     // The system calls of a trim, also used by the checklist's worker to measure available memory.
     // Shared with the workers, so it lives as long as a worker that uses it.
     std::shared_ptr<TrimSystem> trimSystem;
-    // Shows the just-optimised message.
+    // Asks the user (the main window's questions).
     IUserPrompt* prompt = nullptr;
     // How many 100 ms looks a window asked to close gets before it counts as refusing (two seconds).
     int closeWaitSteps = 20;

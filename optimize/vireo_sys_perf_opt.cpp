@@ -61,12 +61,22 @@ bool CVireoSysPerfOpt::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header && header->idFrom == static_cast<UINT_PTR>(CUxDialogView::kControlId) && header->code == UXN_CLICK) {
             const int id = reinterpret_cast<const UxNmItemClick*>(lParam)->itemId;
+            const char* kind = reinterpret_cast<const UxNmItemClick*>(lParam)->className;
             if (id == sysperfopt::kCloseButton || id == sysperfopt::kResultOk || id == sysperfopt::kJustOptimizedOk) {
                 Close();
                 result = 0;
                 return true;
             }
-            // Enter, Esc and WM_CLOSE (items 1 and 2) leave the dialog open.
+            // Keys come as clicks without a class (panels 1 and 2 share their ids but have one).
+            if (kind && *kind == '\0' && (id == IDCANCEL || id == IDOK)) {
+                if (id == IDCANCEL) {
+                    OnCancelKey();
+                } else {
+                    OnDefaultKey();
+                }
+                result = 0;
+                return true;
+            }
         }
     }
     ProcessFrameMessage(message, wParam, lParam, result);
@@ -99,6 +109,21 @@ bool CVireoSysPerfOpt::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
+bool CVireoSysPerfOpt::IsWorking() const {
+    return !closing_ && !resultShown_ && (trimPending_ || workerStarted_);
+}
+
+void CVireoSysPerfOpt::OnCancelKey() {
+    // A dialog that is working is left open: its bar is what the user waits for.
+    if (!IsWorking()) Close();
+}
+
+void CVireoSysPerfOpt::OnDefaultKey() {
+    if (IsWorking()) return;
+    // The OK of the panel shown; the bar that could not start has none, and Enter then leaves it.
+    if (focus_.Focused() != 0) Close();
+}
+
 void CVireoSysPerfOpt::OnInitDialog() {
     using namespace sysperfopt;
     CWorkingSetTrimmer::GetInstance().SetProgressCallback(&CVireoSysPerfOpt::ProgressCallback, run_.get());
@@ -111,9 +136,12 @@ void CVireoSysPerfOpt::OnInitDialog() {
     const int64_t now = services_.now ? services_.now() : SpeedUpServices::Default().now();
     ShowElement(IsJustOptimized(freeTime, now) ? kJustOptimizedPanel : kProgressPanel, true);
 
+    focus_.SetOrder(GetView(), {kResultOk, kJustOptimizedOk});
     if (!IsElementVisible(kJustOptimizedPanel, false)) {
         trimPending_ = true;
         ::PostMessageW(hwnd_, WM_TRIM_START, 0, 0);
+    } else {
+        focus_.FocusOn(GetView(), kJustOptimizedOk);
     }
     SetElementIntAttribute(kProgressBar, "value", 0);
 }
@@ -160,6 +188,7 @@ void CVireoSysPerfOpt::OnTrimDone(WPARAM field) {
     ShowElement(kProgressPanel, false);
     ShowElement(kResultPanel, true);
     ShowElement(kJustOptimizedPanel, false);
+    focus_.FocusOn(GetView(), kResultOk);
 }
 
 DWORD WINAPI CVireoSysPerfOpt::TrimWorker(void* parameter) {

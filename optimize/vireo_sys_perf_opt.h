@@ -18,6 +18,7 @@
 
 #include "optimize/speedup_services.h"
 #include "uxframework/host/dialog_impl.h"
+#include "uxframework/host/keyboard_focus.h"
 #include "uxframework/host/round_rect_frame.h"
 
 struct TrimProgress;
@@ -60,6 +61,11 @@ public:
     // after its window was made, it has not started yet.
     bool WorkerStarted() const { return workerStarted_; }
     bool ResultShown() const { return resultShown_; }
+    // A trim is asked for or running and its result is not shown yet: Esc, Alt+F4 and Enter then
+    // do nothing (the close button still ends the dialog).
+    bool IsWorking() const;
+    // The id of the button the keyboard is on (0 while the bar runs).
+    int FocusedButton() const { return focus_.Focused(); }
 
 private:
     // What the worker shares with the dialog; it outlives whichever of the two ends last.
@@ -75,6 +81,9 @@ private:
     };
 
     void OnInitDialog();
+    // Esc (with Alt+F4 and WM_CLOSE) and Enter, which the host sends as clicks on 2 and 1.
+    void OnCancelKey();
+    void OnDefaultKey();
     // Starts the trim on its worker (once the dialog is up).
     void StartWorker();
     void OnTrimProgress(WPARAM field);
@@ -93,4 +102,5 @@ private:
     bool workerStarted_ = false;
     bool resultShown_ = false;
     bool closing_ = false;
+    UxKeyboardFocus focus_;  // the OK of the panel shown
 };

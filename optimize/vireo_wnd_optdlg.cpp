@@ -8,6 +8,8 @@
 #include "optimize/working_set_trimmer.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/elements/window.h"
+#include "uxframework/listbox/listbox_notify.h"
+#include "uxframework/resources/outside_text.h"
 #include "uxframework/resources/string_table.h"
 
 namespace {
@@ -112,8 +114,22 @@ bool CVireoWndOptdlg::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam,
                 result = 0;
                 return true;
             }
-            // Enter, Esc and WM_CLOSE (items 1 and 2) do nothing.
+            // Enter, and Esc with Alt+F4 and WM_CLOSE, come as clicks on 1 and 2 without a class.
+            const char* kind = reinterpret_cast<const UxNmItemClick*>(lParam)->className;
+            if (kind && *kind == '\0' && (id == IDOK || id == IDCANCEL)) {
+                if (id == IDOK) {
+                    OnDefaultKey();
+                } else {
+                    OnCancelKey();
+                }
+                result = 0;
+                return true;
+            }
         }
+    }
+    if (message == WM_KEYDOWN && OnKeyDown(wParam)) {
+        result = 0;
+        return true;
     }
     ProcessFrameMessage(message, wParam, lParam, result);
     if (CUxDialogImpl<CVireoWndOptdlg>::ProcessMessage(message, wParam, lParam, result)) return true;
@@ -189,6 +205,10 @@ void CVireoWndOptdlg::OnInitDialog() {
     }
     SetElementChecked(kCheckAll, true);
     sessionTotal_ = 0;
+    // The keyboard stays with the dialog (a click in the list does not take it), on the first row
+    // that can be checked.
+    list_.SetFocusOnClick(false);
+    FocusRow(StepSelectableRow(rows_, -1, 1));
     if (CUxWindow* button = FindElement(kMainButton)) buttonCaption_ = button->GetInnerText();
 }
 
@@ -210,6 +230,63 @@ void CVireoWndOptdlg::OnCommand(int id) {
         default:
             break;
     }
+}
+
+void CVireoWndOptdlg::OnDefaultKey() {
+    // The main button, as a click on it: not while a run works (it is hidden then) or disabled.
+    if (working_ || closing_) return;
+    if (!IsElementVisible(wndopt::kMainButton) || !FindElement(wndopt::kMainButton) ||
+        FindElement(wndopt::kMainButton)->IsDisabled(true)) {
+        return;
+    }
+    OnCommand(wndopt::kMainButton);
+}
+
+void CVireoWndOptdlg::OnCancelKey() {
+    // While a run works Esc is Stop; otherwise it closes the dialog.
+    if (working_) {
+        OnCommand(wndopt::kStopLink);
+    } else {
+        Close();
+    }
+}
+
+bool CVireoWndOptdlg::OnKeyDown(WPARAM key) {
+    if (!::IsWindowEnabled(hwnd_) || ::GetKeyState(VK_MENU) < 0) return false;
+    if (::GetKeyState(VK_CONTROL) < 0) {
+        if (key != 'A') return false;
+        // Check All, as a click on its check box would check it.
+        const CUxWindow* checkAll = FindElement(wndopt::kCheckAll);
+        if (!working_ && checkAll && !checkAll->IsDisabled(true) && checkAll->IsVisible(true)) {
+            SetElementChecked(wndopt::kCheckAll, true);
+            OnCommand(wndopt::kCheckAll);
+        }
+        return true;
+    }
+    switch (key) {
+        case VK_UP:
+        case VK_DOWN:
+            FocusRow(StepSelectableRow(rows_, focusedRow_, key == VK_UP ? -1 : 1));
+            return true;
+        case VK_HOME:
+        case VK_END:
+            FocusRow(StepSelectableRow(rows_, -1, key == VK_HOME ? 1 : -1));
+            return true;
+        case VK_SPACE:
+            ToggleRow(focusedRow_);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CVireoWndOptdlg::FocusRow(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size() || !rows_[static_cast<size_t>(row)].IsSelectable()) return;
+    const int previous = focusedRow_;
+    focusedRow_ = row;
+    if (previous != row) RedrawRow(previous);
+    RedrawRow(row);
+    if (list_.GetHwnd()) ::SendMessageW(list_.GetHwnd(), UXLB_ENSUREVISIBLE, static_cast<WPARAM>(row), 0);
 }
 
 void CVireoWndOptdlg::Close() {
@@ -239,6 +316,13 @@ void CVireoWndOptdlg::OnFillRow(int row, bool highlight) {
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
     const CWndOptItem& item = rows_[static_cast<size_t>(row)];
     const char* background = highlight ? "ECF9FF" : "FFFFFF";
+    // One template draws every row: the focus mark goes on the focused row's panel only.
+    for (const int panel : {kRowMemoryPanel, kRowWindowPanel}) {
+        if (CUxWindow* element = list_.GetTemplate().FindChildById(panel)) {
+            const bool focused = row == focusedRow_ && panel == (item.kind == kItemMemory ? kRowMemoryPanel : kRowWindowPanel);
+            element->ModifyState(focused ? UX_STATE_FOCUSED : 0, focused ? 0 : UX_STATE_FOCUSED);
+        }
+    }
 
     if (item.kind == kItemGroupTitle) {
         list_.ShowElement(kRowTitlePanel, true);
@@ -263,7 +347,13 @@ void CVireoWndOptdlg::OnFillRow(int row, bool highlight) {
         list_.ShowElement(kRowTitlePanel, false);
         list_.ShowElement(kRowMemoryPanel, false);
         list_.ShowElement(kRowWindowPanel, true);
+        // Several windows of one program differ by title only: the program's name comes first, and
+        // the whole title shows in a tip where the row cuts it.
+        const std::wstring program = ProgramNameOfPath(item.path);
+        list_.SetElementText(kRowWindowProgram, program, UxTextKind::kOutside);
+        list_.SetElementAttributeW(kRowWindowProgram, "tip", UxOutsideText(program));
         list_.SetElementText(kRowWindowTitle, item.text, UxTextKind::kOutside);
+        list_.SetElementAttributeW(kRowWindowTitle, "tip", UxOutsideText(item.text));
         // The template serves every row: a row without an icon must not show the previous row's.
         list_.SetElementAttribute(kRowWindowIcon, "iconhandle", "0");
         list_.SetElementAttribute(kRowWindowIcon, "srcfile", "0");
@@ -304,12 +394,18 @@ void CVireoWndOptdlg::OnRowClick(int row, int elementId) {
     // unchecking a row then would not keep its window from being closed.
     if (working_) return;
     if (elementId != kRowWindowCheck && elementId != kRowMemoryCheck) return;
-    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+    if (ToggleRow(row)) FocusRow(row);
+}
+
+bool CVireoWndOptdlg::ToggleRow(int row) {
+    if (working_) return false;
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return false;
     CWndOptItem& item = rows_[static_cast<size_t>(row)];
-    if (!item.IsSelectable() || !item.IsOpen()) return;
+    if (!item.IsSelectable() || !item.IsOpen()) return false;
     item.checkState = item.checkState == kCheckOn ? kCheckOff : kCheckOn;
     UpdateControls();
     RedrawRow(row);
+    return true;
 }
 
 void CVireoWndOptdlg::OnCheckAll() {

@@ -61,6 +61,7 @@ constexpr int kRowMemoryPanel = 9;
 constexpr int kRowMemoryText = 10;
 constexpr int kRowMemoryStatus = 11;
 constexpr int kRowMemoryCheck = 12;
+constexpr int kRowWindowProgram = 13;
 // A window asked to close gets SpeedUpServices::closeWaitSteps looks this far apart to go.
 constexpr DWORD kCloseWaitStepMs = 100;
 // How long a closing dialog waits for a stopped worker (which ends within one trim or one step of
@@ -98,6 +99,9 @@ public:
     const std::wstring& SummaryMarkup() const { return summaryMarkup_; }
     const std::wstring& TotalMarkup() const { return totalMarkup_; }
     CUxListBox& List() { return list_; }
+    // The row the keyboard is on (Up, Down, Home, End move it; Space flips its check box), -1
+    // when no row can be checked.
+    int FocusedRow() const { return focusedRow_; }
     // Waits (handling messages) for the last run's worker to end; true when it has.
     bool WaitForWorker(DWORD boundMs);
 
@@ -120,6 +124,13 @@ private:
     void OnFillRow(int row, bool highlight);
     void OnRowClick(int row, int elementId);
     void OnCheckAll();
+    // Keys: the list's focus and Space, Ctrl+A (Check All); Enter and Esc come as clicks on 1 and 2.
+    bool OnKeyDown(WPARAM key);
+    void OnDefaultKey();
+    void OnCancelKey();
+    void FocusRow(int row);
+    // Flips a row's check box, as a click on it does; false when the row cannot change now.
+    bool ToggleRow(int row);
     void OnOptimize();
     void OnTimer();
     void OnItemStart(WPARAM index, LPARAM copy);
@@ -164,6 +175,7 @@ private:
     // A run ended with rows left open: the main button reads "Continue Optimize" while a row is
     // checked and "Done" while none is.
     bool moreToDo_ = false;
+    int focusedRow_ = -1;
     std::wstring buttonCaption_;
     std::wstring summaryMarkup_;
     std::wstring totalMarkup_;

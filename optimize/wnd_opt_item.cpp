@@ -97,6 +97,33 @@ HICON CopyWindowRowIcon(const CWindowRecord& record) {
     return source ? ::CopyIcon(source) : nullptr;
 }
 
+int StepSelectableRow(const std::vector<CWndOptItem>& rows, int current, int step) {
+    const int count = static_cast<int>(rows.size());
+    const auto selectable = [&](int row) { return rows[static_cast<size_t>(row)].IsSelectable(); };
+    int found = -1;
+    if (current < 0 || current >= count) {
+        // No focus yet: the first (or last) selectable row.
+        for (int i = 0; i < count; ++i) {
+            const int row = step < 0 ? count - 1 - i : i;
+            if (selectable(row)) return row;
+        }
+        return -1;
+    }
+    const int direction = step < 0 ? -1 : 1;
+    int remaining = step < 0 ? -step : step;
+    for (int row = current + direction; row >= 0 && row < count && remaining > 0; row += direction) {
+        if (!selectable(row)) continue;
+        found = row;
+        --remaining;
+    }
+    return found >= 0 ? found : current;
+}
+
+std::wstring ProgramNameOfPath(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
 int CheckImageFrame(int32_t checkState) {
     switch (checkState) {
         case kCheckOff:

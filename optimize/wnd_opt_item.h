@@ -76,6 +76,15 @@ bool IsRowTargetUnchanged(const CWndOptItem& row);
 // else the application's default icon; null when there is none.
 HICON CopyWindowRowIcon(const CWindowRecord& record);
 
+// The row the keyboard focus goes to from `current` by `step` (-1 Up, +1 Down; a larger step
+// looks further in that direction, from the end for Home and End): the nearest selectable row in
+// that direction, or `current` when there is none. From a `current` outside the rows, the first
+// selectable row going down (the last going up); -1 when no row is selectable.
+int StepSelectableRow(const std::vector<CWndOptItem>& rows, int current, int step);
+
+// The program's name a window row shows beside the title: the file name of its executable.
+std::wstring ProgramNameOfPath(const std::wstring& path);
+
 // The sub-image of `listcheck` for a check state: 1 empty box, 0 ticked box, 2 green tick, 3 red
 // cross.
 int CheckImageFrame(int32_t checkState);

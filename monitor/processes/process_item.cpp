@@ -237,7 +237,8 @@ CProcessItem::TerminationQuestion CProcessItem::PrepareTermination(CDebugLog& lo
         return question;
     }
     question.text = FormatTableString(kTerminateQuestionString, {ShortNameForMessage(displayName)});
-    question.style = MB_OKCANCEL | MB_ICONQUESTION;
+    // The keyboard starts on Cancel: Enter alone never ends a program.
+    question.style = MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2;
     question.mayTerminate = true;
     return question;
 }

@@ -220,11 +220,13 @@ bmp24 "$out/dlgframe.bmp" -size 3x3 xc:'#1F5A9E' -fill white -draw 'point 1,1'
 # 105 title bar (3 x 32): border on top, left and right; the blue gradient in the middle column.
 bmp24 "$out/dlghead.bmp" -size 3x32 xc:'#1F5A9E' \( -size 1x31 gradient:'#3C8FE0-#2A6CB5' \) \
   -geometry +1+1 -composite
-# 106 progress track (mask, 5 x 12) and 107 progress fill (mask, 5 x 8): clipped corners.
-bmp24 "$out/progressbg.bmp" -size 5x12 xc:'#C9D6E5' +antialias -fill '#E6EEF7' -draw 'rectangle 1,1 3,10' \
-  -fill '#FF00FF' -draw 'point 0,0' -draw 'point 4,0' -draw 'point 0,11' -draw 'point 4,11'
-bmp24 "$out/progresspos.bmp" -size 5x8 gradient:'#5FA4EE-#2A6CB5' +antialias \
-  -fill '#FF00FF' -draw 'point 0,0' -draw 'point 4,0' -draw 'point 0,7' -draw 'point 4,7'
+# 106 progress track (mask, 5 x 16) and 107 progress fill (mask, 5 x 14): clipped corners. The
+# fill is as tall as the track's inside, so the percentage (at most 14 pixels high) lies wholly on
+# the fill or wholly on the track, never half on each.
+bmp24 "$out/progressbg.bmp" -size 5x16 xc:'#C9D6E5' +antialias -fill '#E6EEF7' -draw 'rectangle 1,1 3,14' \
+  -fill '#FF00FF' -draw 'point 0,0' -draw 'point 4,0' -draw 'point 0,15' -draw 'point 4,15'
+bmp24 "$out/progresspos.bmp" -size 5x14 gradient:'#5FA4EE-#2A6CB5' +antialias \
+  -fill '#FF00FF' -draw 'point 0,0' -draw 'point 4,0' -draw 'point 0,13' -draw 'point 4,13'
 # 108 group title band (3 x 3): pale blue band with a separator below.
 bmp24 "$out/listtitlebg.bmp" -size 3x3 xc:'#F2F6FB' +antialias -fill '#DCE5EF' -draw 'rectangle 0,2 2,2'
 

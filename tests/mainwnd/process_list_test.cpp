@@ -271,7 +271,7 @@ TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
     ::SendMessageW(dialog->GetHwnd(), WM_COMMAND, ZProcessListView::kCloseProgramCommand, 0);
     ASSERT_EQ(1u, prompt.questions.size());
     EXPECT_EQ(FormatTableString(12, {UxOutsideText(L"program.exe")}), prompt.questions[0].text);
-    EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION), prompt.questions[0].style);
+    EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2), prompt.questions[0].style);
 }
 
 // The Wow64 branches on purpose, in either build. Without Wow64 the path cache is never consulted

@@ -200,7 +200,7 @@ TEST_F(WindowRows, WindowThatRefusesToCloseOffersToCloseItsProgram) {
               prompt.questions[0].text);
     EXPECT_NE(std::wstring::npos, prompt.questions[0].text.find(probe.Title()));
     EXPECT_NE(std::wstring::npos, prompt.questions[0].text.find(L" " + std::to_wstring(probe.ProcessId()) + L")"));
-    EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONWARNING), prompt.questions[0].style);
+    EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2), prompt.questions[0].style);
     EXPECT_EQ(ConfirmationCaption(), prompt.questions[0].caption);
     EXPECT_FALSE(probe.Ended()) << "No ends nothing";
     EXPECT_TRUE(::IsWindow(probe.Window()));

@@ -119,41 +119,39 @@ TEST_F(SpeedUpRequestTest, FrozenOrUnusedWindowOpensTheChecklist) {
     EXPECT_EQ(2, host_.summaries);
 }
 
-// With `check` 0 the windows are not looked at; a speed-up at most 300 seconds ago (and not in the
-// future) shows the message, anything else opens the progress dialog.
-TEST_F(SpeedUpRequestTest, CheckZeroAndTheThreeHundredSecondRule) {
+// With `check` 0 the windows are not looked at and the progress dialog opens: within six minutes
+// of the last speed-up (not in the future) it trims nothing and shows its just-optimised panel,
+// the one design of that message; no message box is shown.
+TEST_F(SpeedUpRequestTest, CheckZeroOpensTheProgressDialogWhichKnowsAJustOptimizedMemory) {
     host_.records = {MadeUpRecord(0x10, WindowState::Frozen, L"frozen")};
     const int64_t now = services_.Now();
     const struct {
         int64_t freeTime;
-        bool message;
+        bool justOptimized;
     } cases[] = {
-        {now - 200, true},  {now - 300, true},  {now, true}, {now - 301, false},
-        {now - 400, false}, {now + 100, false}, {0, false},
+        {now - 200, true},  {now - 300, true},   {now, true}, {now - 301, true}, {now - 359, true},
+        {now - 360, false}, {now + 100, false}, {0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(now - c.freeTime);
         SeedIni("[perfopt]\r\ncheck=0\r\n[FreeMem]\r\nFreeTime=" + std::to_string(c.freeTime) + "\r\n");
         prompt_.questions.clear();
         const int summaries = host_.summaries;
-        const Opened opened = Request();
+        const int trims = services_.trim->enumerations.load();
+        int boxes = -1;
+        const Opened opened = Request([&] {
+            // The trim starts once the dialog is up: let it.
+            dialog_test::Pump(50);
+            boxes = CountThreadWindows(CVireoMsgBox::WindowClassName());
+        });
+        ASSERT_TRUE(WaitUntil([] { return RunningSpeedUpWorkers() == 0; }));
         EXPECT_EQ(0, host_.refreshes);
         EXPECT_EQ(0, opened.checklist);
-        if (c.message) {
-            EXPECT_EQ(0, opened.progress);
-            ASSERT_EQ(1u, prompt_.questions.size());
-            EXPECT_EQ(
-                L"You just optimized memory, for the moment \\nthere is no resource can be freed, \\nplease wait a "
-                L"moment to optimize!",
-                prompt_.questions[0].text);
-            EXPECT_EQ(L"Quillon Memory Optimizer", prompt_.questions[0].caption);
-            EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), prompt_.questions[0].style);
-            EXPECT_EQ(summaries, host_.summaries);
-        } else {
-            EXPECT_EQ(1, opened.progress);
-            EXPECT_TRUE(prompt_.questions.empty());
-            EXPECT_EQ(summaries + 1, host_.summaries);
-        }
+        EXPECT_EQ(1, opened.progress);
+        EXPECT_EQ(0, boxes);
+        EXPECT_TRUE(prompt_.questions.empty());
+        EXPECT_EQ(summaries + 1, host_.summaries);
+        EXPECT_EQ(c.justOptimized ? trims : trims + 1, services_.trim->enumerations.load());
     }
 }
 
@@ -205,36 +203,28 @@ TEST_F(SpeedUpRequestTest, RequestWhileTheProgressDialogIsOpenDoesNothing) {
     EXPECT_FALSE(host_.flags.progressDialogOpen);
 }
 
-// The real skinned message box, answered with its OK button.
-TEST_F(SpeedUpRequestTest, JustOptimisedMessageInTheSkinnedBox) {
+// With the program's own services, a speed-up moments ago shows the progress dialog's panel (its
+// OK ends it), never a message box.
+TEST_F(SpeedUpRequestTest, JustOptimisedIsThePanelOfTheProgressDialog) {
     SeedIni("[perfopt]\r\ncheck=0\r\n[FreeMem]\r\nFreeTime=" + std::to_string(services_.Now() - 60) + "\r\n");
     bool seen = false;
     ModalScript script(
         [&] {
-            HWND box = FindThreadWindow(CVireoMsgBox::WindowClassName());
-            ASSERT_NE(nullptr, box);
+            HWND dialog = FindThreadWindow(CVireoSysPerfOpt::WindowClassName());
+            ASSERT_NE(nullptr, dialog);
+            EXPECT_EQ(0, CountThreadWindows(CVireoMsgBox::WindowClassName()));
             seen = true;
-            SaveScreenshot(box, L"request_just_optimised_message");
-            SendClick(box, 1);  // Enter does nothing
-            EXPECT_TRUE(::IsWindowVisible(box));
+            SaveScreenshot(dialog, L"request_just_optimised_panel");
         },
         [&] {
-            if (HWND box = FindThreadWindow(CVireoMsgBox::WindowClassName())) {
-                // The box ends on a click of a "button" element: its OK.
-                UxNmItemClick record{};
-                record.hdr.hwndFrom = box;
-                record.hdr.idFrom = CUxDialogView::kControlId;
-                record.hdr.code = UXN_CLICK;
-                record.itemId = IDOK;
-                record.className = "button";
-                ::SendMessageW(box, WM_NOTIFY, CUxDialogView::kControlId, reinterpret_cast<LPARAM>(&record));
-            }
+            if (HWND dialog = FindThreadWindow(CVireoSysPerfOpt::WindowClassName())) SendClick(dialog, 301);
         });
     SpeedUpServices services = services_.Make();
-    services.prompt = nullptr;  // the program's own box
+    services.prompt = nullptr;  // the program's own box, were one shown
     RunSpeedUpRequest(host_, services);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(0, host_.summaries);
+    EXPECT_EQ(1, host_.summaries);
+    EXPECT_EQ(0, services_.trim->enumerations.load());
     EXPECT_EQ(0, CountThreadWindows(CVireoSysPerfOpt::WindowClassName()));
 }
 

@@ -179,6 +179,29 @@ int RunModalWith(Dialog& dialog, const std::function<void(Dialog&)>& script) {
     return result;
 }
 
+// A key as the system delivers it to the window with the keyboard focus (Alt+F4 as
+// WM_SYSKEYDOWN with the Alt context bit); with `control`, Ctrl is held (the thread's key state)
+// while it is handled: call it again without, or ReleaseKeys, to let go.
+inline void PressKey(HWND dialog, WPARAM key, bool control = false) {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = control ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+    HWND focus = ::GetFocus();
+    if (key == VK_F4) {
+        ::PostMessageW(focus ? focus : dialog, WM_SYSKEYDOWN, VK_F4, 1 | (KF_ALTDOWN << 16));
+    } else {
+        ::PostMessageW(focus ? focus : dialog, WM_KEYDOWN, key, 1);
+    }
+    dialog_test::Pump(30);
+}
+inline void ReleaseKeys() {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = keys[VK_SHIFT] = keys[VK_LSHIFT] = 0;
+    ::SetKeyboardState(keys);
+}
+
 // A left click at the centre of the element, as the mouse makes it (through the view).
 inline void ClickElement(CUxDialogHost& dialog, int id) {
     CUxWindow* element = dialog.FindElement(id);

@@ -206,23 +206,71 @@ TEST_F(SysPerfOptTest, TrimStartsOnceTheDialogIsUpAndOnlyOnce) {
     }
 }
 
-TEST_F(SysPerfOptTest, EscapeEnterAndWmCloseLeaveItOpen) {
-    SeedIni("[FreeMem]\r\nFreeTime=" + std::to_string(services_.Now() - 10) + "\r\n");
+// While the trim runs, Esc, Alt+F4, WM_CLOSE and Enter leave the dialog open (its bar is what the
+// user waits for); once the result shows, Enter presses its OK, which has the keyboard's mark.
+TEST_F(SysPerfOptTest, KeysWaitForTheTrimThenEnterPressesOk) {
+    services_.trim->holdAt = 1;
     auto dialog = MakeDialog();
     RunModalWith<CVireoSysPerfOpt>(*dialog, [&](CVireoSysPerfOpt& d) {
         HWND window = d.GetHwnd();
-        ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
-        ::PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(services_.trim->WaitUntilHeld());
+        EXPECT_EQ(window, ::GetFocus()) << "the dialog has the keyboard";
+        for (const WPARAM key : {WPARAM{VK_ESCAPE}, WPARAM{VK_F4}, WPARAM{VK_RETURN}}) PressKey(window, key);
         ::PostMessageW(window, WM_CLOSE, 0, 0);
         dialog_test::Pump(100);
-        EXPECT_TRUE(::IsWindow(window));
         EXPECT_TRUE(::IsWindowVisible(window));
         EXPECT_FALSE(d.IsEnding());
-        EXPECT_TRUE(flags_.progressDialogOpen);
-        ClickElement(d, kCloseButton);
+        EXPECT_TRUE(d.IsWorking());
+        services_.trim->Release();
+        ASSERT_TRUE(WaitUntil([&] { return d.ResultShown(); }));
+        EXPECT_FALSE(d.IsWorking());
+        EXPECT_EQ(kResultOk, d.FocusedButton());
+        EXPECT_TRUE(d.FindElement(kResultOk)->GetState() & UX_STATE_FOCUSED);
+        PressKey(window, VK_RETURN);
         EXPECT_TRUE(d.IsEnding());
     });
     EXPECT_FALSE(flags_.progressDialogOpen);
+}
+
+// The just-optimised panel (nothing runs): Esc, Alt+F4 and WM_CLOSE close it, and so does Enter.
+TEST_F(SysPerfOptTest, KeysCloseTheJustOptimisedPanel) {
+    const struct {
+        const char* what;
+        WPARAM key;  // 0: WM_CLOSE
+    } cases[] = {{"Esc", VK_ESCAPE}, {"Alt+F4", VK_F4}, {"WM_CLOSE", 0}, {"Enter", VK_RETURN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeedIni("[FreeMem]\r\nFreeTime=" + std::to_string(services_.Now() - 10) + "\r\n");
+        auto dialog = MakeDialog();
+        RunModalWith<CVireoSysPerfOpt>(*dialog, [&](CVireoSysPerfOpt& d) {
+            EXPECT_EQ(kJustOptimizedOk, d.FocusedButton());
+            if (c.key != 0) {
+                PressKey(d.GetHwnd(), c.key);
+            } else {
+                ::PostMessageW(d.GetHwnd(), WM_CLOSE, 0, 0);
+                dialog_test::Pump(50);
+            }
+            EXPECT_TRUE(d.IsEnding());
+        });
+        EXPECT_FALSE(flags_.progressDialogOpen);
+        EXPECT_EQ(0, services_.trim->enumerations.load());
+    }
+}
+
+// The dialog is named in the taskbar and in Alt+Tab.
+TEST_F(SysPerfOptTest, TheWindowHasATitle) {
+    auto dialog = MakeDialog();
+    std::wstring title;
+    RunModalWith<CVireoSysPerfOpt>(*dialog, [&](CVireoSysPerfOpt& d) {
+        wchar_t text[256] = L"";
+        ::GetWindowTextW(d.GetHwnd(), text, 256);
+        title = text;
+        SaveScreenshot(d.GetHwnd(), L"progress_dialog_trimming");
+        ClickElement(d, kCloseButton);
+    });
+    ASSERT_NE(nullptr, UxString::Get(621));
+    EXPECT_EQ(UxString::Get(621), title);
+    EXPECT_NE(std::wstring::npos, title.find(L"Quillon Memory Optimizer"));
 }
 
 // Closed in the middle of a trim: the dialog goes at once, the trim goes on unseen, and neither its

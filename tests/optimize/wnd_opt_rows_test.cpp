@@ -159,4 +159,27 @@ TEST_F(WndOptRowsTest, RowIconsAreCopiesWithFallbacks) {
     }
 }
 
+// Up and Down go over the rows that can be checked (group titles are passed over) and stop at
+// either end; Home and End are the first and last of them.
+TEST(WndOptRows, KeyboardStepsOverSelectableRows) {
+    std::vector<CWndOptItem> rows(6);
+    for (const int selectable : {1, 3, 4, 5}) rows[static_cast<size_t>(selectable)].kind = kItemWindow;
+    const struct {
+        int current, step, expected;
+    } cases[] = {
+        {1, 1, 3}, {3, 1, 4}, {5, 1, 5}, {3, -1, 1}, {1, -1, 1}, {-1, 1, 1},
+        {-1, -1, 5}, {9, 1, 1}, {1, 2, 4}, {5, -3, 1}, {5, -9, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StepSelectableRow(rows, c.current, c.step), c.expected) << c.current << " by " << c.step;
+    EXPECT_EQ(StepSelectableRow(std::vector<CWndOptItem>(2), -1, 1), -1) << "only group titles";
+    EXPECT_EQ(StepSelectableRow({}, 0, 1), -1);
+}
+
+TEST(WndOptRows, ProgramNameIsTheExecutablesFileName) {
+    EXPECT_EQ(ProgramNameOfPath(L"C:\\Program Files\\Editor\\editor.exe"), L"editor.exe");
+    EXPECT_EQ(ProgramNameOfPath(L"/opt/x/tool.exe"), L"tool.exe");
+    EXPECT_EQ(ProgramNameOfPath(L"bare.exe"), L"bare.exe");
+    EXPECT_EQ(ProgramNameOfPath(L""), L"");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "monitor/windows/window_catalogue.h"
 #include "optimize/vireo_wnd_optdlg.h"
 #include "speedup_test_support.h"
+#include "uxframework/resources/outside_text.h"
 
 namespace {
 
@@ -301,19 +302,97 @@ TEST_F(WndOptChoosing, CheckAllUnchecksAndChecksEveryRow) {
     });
 }
 
-// Enter, Esc and WM_CLOSE do nothing; only the close button ends the dialog.
-TEST_F(WndOptChoosing, KeysAndWmCloseDoNothing) {
+// The keyboard: Up, Down, Home and End move the focus over the rows that can be checked (with the
+// skin's mark on the focused row), Space flips its check box, Ctrl+A checks every row, and Esc
+// closes the dialog that is not working. Each row shows its program's name and the whole title in
+// its tip.
+TEST_F(WndOptChoosing, KeysChooseRowsAndEscCloses) {
     auto dialog = MakeDialog(records_);
     RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
-        ::PostMessageW(d.GetHwnd(), WM_KEYDOWN, VK_RETURN, 0);
-        ::PostMessageW(d.GetHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
-        ::PostMessageW(d.GetHwnd(), WM_CLOSE, 0, 0);
-        dialog_test::Pump(100);
-        EXPECT_FALSE(d.IsEnding());
+        HWND window = d.GetHwnd();
+        EXPECT_EQ(window, ::GetFocus());
+        EXPECT_EQ(1, d.FocusedRow()) << "the memory row";
+        const struct {
+            WPARAM key;
+            int row;
+        } moves[] = {{VK_DOWN, 3}, {VK_DOWN, 4}, {VK_DOWN, 5}, {VK_DOWN, 5}, {VK_UP, 4},
+                     {VK_HOME, 1}, {VK_UP, 1},   {VK_END, 5},  {VK_UP, 4}};
+        for (const auto& move : moves) {
+            PressKey(window, move.key);
+            EXPECT_EQ(move.row, d.FocusedRow()) << move.key;
+        }
+        // The mark: on the focused row's panel only.
+        CUxListBox& list = d.List();
+        CUxDialog& row = list.GetTemplate();
+        const auto focused = [&](int id) { return (row.FindChildById(id)->GetState() & UX_STATE_FOCUSED) != 0; };
+        list.RedrawRow(4, true);
+        EXPECT_TRUE(focused(kRowWindowPanel));
+        list.RedrawRow(5, true);
+        EXPECT_FALSE(focused(kRowWindowPanel));
+        list.RedrawRow(1, true);
+        EXPECT_FALSE(focused(kRowMemoryPanel));
+
+        // Space flips the focused row; Ctrl+A checks them all again.
+        PressKey(window, VK_SPACE);
+        EXPECT_EQ(kCheckOff, d.Rows()[4].checkState);
+        EXPECT_FALSE(d.IsElementChecked(kCheckAll));
+        PressKey(window, VK_HOME);
+        PressKey(window, VK_SPACE);
+        EXPECT_EQ(kCheckOff, d.Rows()[1].checkState);
+        PressKey(window, 'A', true);
+        ReleaseKeys();
+        for (const CWndOptItem& item : d.Rows()) {
+            if (item.IsSelectable()) {
+                EXPECT_EQ(kCheckOn, item.checkState) << item.text;
+            }
+        }
+        EXPECT_TRUE(d.IsElementChecked(kCheckAll));
+        PressKey(window, 'A');
+        EXPECT_EQ(kCheckOn, d.Rows()[1].checkState) << "A without Ctrl is no command";
+
+        // A click on a row's check box takes the focus there too.
+        ClickCheckImage(d, 3);
+        EXPECT_EQ(3, d.FocusedRow());
+        ClickCheckImage(d, 3);
+
+        // The program's name beside the title, and the whole title as the tip.
+        const int unusedRow = RowOf(d, unused_->window);
+        list.RedrawRow(unusedRow, true);
+        const CWndOptItem& unused = d.Rows()[unusedRow];
+        const std::wstring exe = unused.path.substr(unused.path.find_last_of(L"\\/") + 1);
+        EXPECT_FALSE(exe.empty());
+        EXPECT_EQ(UxOutsideText(exe), row.FindChildById(kRowWindowProgram)->GetInnerText());
+        EXPECT_EQ(UxOutsideText(unused.text), row.FindChildById(kRowWindowTitle)->GetTip());
+        list.RedrawAll();
+        SaveScreenshot(window, L"checklist_keyboard_focus");
+
+        PressKey(window, VK_ESCAPE);
+        EXPECT_TRUE(d.IsEnding());
         EXPECT_FALSE(d.IsWorking());
-        EXPECT_TRUE(::IsWindowVisible(d.GetHwnd()));
-        ClickElement(d, kCloseButton);
     });
+    EXPECT_EQ(0, dialog->GetEndValue());
+}
+
+// The dialog is named in the taskbar and in Alt+Tab; Alt+F4 and WM_CLOSE close it as Esc does.
+TEST_F(WndOptChoosing, TitleAndAltF4) {
+    for (const bool altF4 : {true, false}) {
+        auto dialog = MakeDialog(records_);
+        std::wstring title;
+        RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
+            wchar_t text[256] = L"";
+            ::GetWindowTextW(d.GetHwnd(), text, 256);
+            title = text;
+            if (altF4) {
+                PressKey(d.GetHwnd(), VK_F4);
+            } else {
+                ::PostMessageW(d.GetHwnd(), WM_CLOSE, 0, 0);
+                dialog_test::Pump(50);
+            }
+            EXPECT_TRUE(d.IsEnding());
+        });
+        ASSERT_NE(nullptr, UxString::Get(620));
+        EXPECT_EQ(UxString::Get(620), title);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,6 +531,39 @@ TEST_F(WndOptDlgTest, StopDuringTheFirstOfThreeRows) {
     EXPECT_FALSE(FileExists(ini_));
     EXPECT_TRUE(::IsWindow(first.window));
     EXPECT_TRUE(::IsWindow(second.window));
+}
+
+// Enter presses the main button ("Optimize Now"); while the run works Enter does nothing more and
+// Esc (or Alt+F4) is Stop; afterwards Enter is "Continue Optimize" and Esc closes.
+TEST_F(WndOptDlgTest, EnterRunsEscStopsThenCloses) {
+    ChildWindow first = StartChild(L"normal", L"QmoSpeedUp keys 1");
+    ASSERT_TRUE(first.window);
+    const auto records = RecordsFor({&first}, {first.window});
+    ASSERT_EQ(1u, records.size());
+    for (const WPARAM stopKey : {WPARAM{VK_ESCAPE}, WPARAM{VK_F4}}) {
+        SCOPED_TRACE(stopKey == VK_F4 ? "Alt+F4" : "Esc");
+        services_.trim = std::make_shared<FakeTrimSystem>();  // held afresh
+        services_.trim->holdAt = 1;
+        auto dialog = MakeDialog(records);
+        RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
+            HWND window = d.GetHwnd();
+            PressKey(window, VK_RETURN);
+            ASSERT_TRUE(services_.trim->WaitUntilHeld());
+            EXPECT_TRUE(d.IsWorking());
+            PressKey(window, VK_RETURN);
+            PressKey(window, VK_SPACE);
+            EXPECT_EQ(kCheckOn, d.Rows()[RowOf(d, first.window)].checkState) << "the list is fixed while it runs";
+            PressKey(window, stopKey);
+            EXPECT_TRUE(d.IsCancelRequested());
+            EXPECT_FALSE(d.IsEnding()) << "Stop, not close";
+            services_.trim->Release();
+            ASSERT_TRUE(WaitForRunEnd(d));
+            EXPECT_EQ(L"Continue Optimize", d.MainButtonCaption());
+            PressKey(window, VK_ESCAPE);
+            EXPECT_TRUE(d.IsEnding());
+        });
+        EXPECT_TRUE(::IsWindow(first.window));
+    }
 }
 
 // Two runs in one dialog freeing 100 MB (the trim) and 50 MB (memory that rose while a window

@@ -147,6 +147,7 @@ bool CUxPanel::RedrawRegion(HDC dc, HRGN region) {
         CUxWindow* child = children_[i].get();
         if (!(child->GetState() & UX_STATE_HIDDEN)) child->RedrawRegion(dc, region);
     }
+    PaintFocusMark(dc);
     return true;
 }
 

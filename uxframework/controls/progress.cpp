@@ -112,6 +112,9 @@ void CUxProgress::OnPaint(HDC dc) {
         // The percentage is drawn over the bar without a box behind it, so the bar shows through.
         const int oldMode = ::SetBkMode(dc, TRANSPARENT);
         if (showPercent_) {
+            // Inside the bar only: a font taller than the bar must not spill onto what lies around it.
+            base::SavedDc saved(dc);
+            ::IntersectClipRect(dc, rect_.left, rect_.top, rect_.right, rect_.bottom);
             RECT text = rect_;
             ::DrawTextW(dc, percent, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         }

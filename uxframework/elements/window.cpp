@@ -163,7 +163,14 @@ bool CUxWindow::RedrawRegion(HDC dc, HRGN region) {
     if (region && !::RectInRegion(region, &rect_)) return false;
     PaintBackground(dc);
     SendElementMessage(this, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    // A container draws the mark over its children instead.
+    if (!IsContainer()) PaintFocusMark(dc);
     return true;
+}
+
+void CUxWindow::PaintFocusMark(HDC dc) {
+    if (!(state_ & UX_STATE_FOCUSED) || style_.focusSkinName.empty()) return;
+    if (CUxSkinBase* skin = UxSkinPool::Get(style_.focusSkinName)) skin->Draw(dc, rect_, static_cast<int>(state_));
 }
 
 void CUxWindow::PaintBackground(HDC dc) {

@@ -19,6 +19,8 @@ constexpr UINT UX_STATE_PRESSED = 0x02;
 constexpr UINT UX_STATE_CHECKED = 0x04;
 constexpr UINT UX_STATE_HIDDEN = 0x08;
 constexpr UINT UX_STATE_DISABLED = 0x10;
+// Where the keyboard is: the element's style names the skin that draws the mark (`focusskin`).
+constexpr UINT UX_STATE_FOCUSED = 0x20;
 
 // Alignment values of `valign` and `align`.
 constexpr UINT UX_VALIGN_TOP = 0;
@@ -123,6 +125,8 @@ protected:
     void Place(int x, int y, int cx, int cy);
     // The background: the skin with the element's state, else the (hover) background colour.
     void PaintBackground(HDC dc);
+    // The keyboard focus mark (the style's focus skin) when the element has the focus.
+    void PaintFocusMark(HDC dc);
     // The text drawn with the style's text mode inside `rect` shrunk by the margins.
     void DrawInnerText(HDC dc, const RECT& rect) const;
     // The font used for measuring: own or nearest ancestor's, hover font when hovered, else the

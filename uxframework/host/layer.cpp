@@ -6,6 +6,8 @@
 #include "base/strings.h"
 #include "tinyxml.h"
 #include "uxframework/resources/parse.h"
+#include "uxframework/resources/string_markers.h"
+#include "uxframework/resources/string_table.h"
 
 namespace {
 
@@ -18,7 +20,13 @@ int IntAttribute(const TiXmlElement& element, const char* name) {
 
 UxLayerAttributes ReadLayerAttributes(const TiXmlElement& layer) {
     UxLayerAttributes result;
-    if (const char* title = layer.Attribute("title")) result.title = base::Utf8ToWide(title);
+    if (const char* title = layer.Attribute("title")) {
+        // The window's name in the taskbar and in Alt+Tab, from the string table like every text.
+        const std::wstring written = base::Utf8ToWide(title);
+        const std::optional<std::wstring> named =
+            SubstituteStringMarkers(written, [](int id) { return UxString::Get(id); });
+        result.title = named ? *named : written;
+    }
     result.width = IntAttribute(layer, "width");
     result.height = IntAttribute(layer, "height");
 

@@ -16,7 +16,7 @@ constexpr DWORD kUxLayerBaseExStyle = 0;
 
 // What the attributes of a `layer` element ask of the host window.
 struct UxLayerAttributes {
-    std::wstring title;  // "title"; empty: no title
+    std::wstring title;  // "title", with its "%strN%" markers replaced; empty: no title
     int width = 0;       // "width" and "height": the client size, applied when both are non-zero
     int height = 0;
     DWORD style = kUxLayerBaseStyle;

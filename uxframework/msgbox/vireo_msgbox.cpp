@@ -157,6 +157,22 @@ int MessageBoxIconForStyle(UINT style) {
     }
 }
 
+int MessageBoxSafeAnswer(UINT style) {
+    const std::vector<MsgBoxButtonKind> buttons = MessageBoxButtonsForStyle(style);
+    for (const int safe : {IDCANCEL, IDNO}) {
+        for (const MsgBoxButtonKind& button : buttons) {
+            if (button.resultId == safe) return safe;
+        }
+    }
+    return kMsgBoxCloseId;
+}
+
+std::size_t MessageBoxInitialFocus(UINT style, std::size_t buttonCount) {
+    if (buttonCount == 0) return 0;
+    const std::size_t named = (style & MB_DEFMASK) >> 8;  // 0 for MB_DEFBUTTON1
+    return std::min(named, buttonCount - 1);
+}
+
 int MessageBoxButtonWidth(int textWidth, int xMargin) { return std::max(textWidth + 2 * xMargin, kMinimumButtonWidth); }
 
 MsgBoxButtonRow LayOutButtonRow(const std::vector<int>& widths) {
@@ -208,6 +224,26 @@ void CVireoMsgBox::OnInitDialog() {
     ::GetWindowRect(hwnd_, &window);
     // The position is set afterwards by the modal run's centring.
     ::MoveWindow(hwnd_, window.left, window.top, size.cx, size.cy, FALSE);
+
+    // The keyboard starts on the button the style names (the safe one for a question that would
+    // end something), so Enter alone answers what that caller chose.
+    std::vector<int> order;
+    for (const Button& button : buttons_) order.push_back(button.id);
+    focus_.SetOrder(GetView(), order);
+    if (!order.empty()) focus_.FocusOn(GetView(), order[MessageBoxInitialFocus(style_, order.size())]);
+}
+
+bool CVireoMsgBox::OnKeyDown(WPARAM key) {
+    if (!::IsWindowEnabled(hwnd_) || ::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) return false;
+    if (const int step = UxFocusStepForKey(key, ::GetKeyState(VK_SHIFT) < 0); step != 0) {
+        focus_.Move(GetView(), step);
+        return true;
+    }
+    if (key == VK_SPACE && focus_.Focused() != 0) {
+        EndModal(focus_.Focused());
+        return true;
+    }
+    return false;
 }
 
 bool CVireoMsgBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -226,7 +262,23 @@ bool CVireoMsgBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
                 result = 0;
                 return true;
             }
+            if (kind.empty() && click->itemId == IDOK) {
+                // Enter: the focused button.
+                if (focus_.Focused() != 0) EndModal(focus_.Focused());
+                result = 0;
+                return true;
+            }
+            if (kind.empty() && click->itemId == IDCANCEL) {
+                // Esc, Alt+F4 and WM_CLOSE: the safe answer.
+                EndModal(MessageBoxSafeAnswer(style_));
+                result = 0;
+                return true;
+            }
         }
+    }
+    if (message == WM_KEYDOWN && OnKeyDown(wParam)) {
+        result = 0;
+        return true;
     }
     ProcessFrameMessage(message, wParam, lParam, result);
     return CUxDialogImpl<CVireoMsgBox>::ProcessMessage(message, wParam, lParam, result);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uxframework/host/dialog_impl.h"
+#include "uxframework/host/keyboard_focus.h"
 #include "uxframework/host/round_rect_frame.h"
 
 class UxStyle;
@@ -52,6 +53,15 @@ std::vector<MsgBoxButtonKind> MessageBoxButtonsForStyle(UINT style);
 // IDI_ASTERISK), or 0 for none.
 int MessageBoxIconForStyle(UINT style);
 
+// What Esc (and Alt+F4, and WM_CLOSE) answers: the safe choice, Cancel when the box has it, else
+// No, else what its close button answers.
+int MessageBoxSafeAnswer(UINT style);
+
+// The button the keyboard starts on: MB_DEFBUTTON2 to MB_DEFBUTTON4 name the second to fourth
+// (a question that would end something names its safe answer so), anything else the first; the
+// last button when there are fewer. 0 when there is no button.
+std::size_t MessageBoxInitialFocus(UINT style, std::size_t buttonCount);
+
 // A button's width: its text width plus the horizontal margin on both sides, at least 80.
 int MessageBoxButtonWidth(int textWidth, int xMargin);
 
@@ -83,7 +93,8 @@ public:
     CVireoMsgBox() : CUxDialogImpl<CVireoMsgBox>(kMsgBoxLayoutId) {}
 
     // Sizing at WM_INITDIALOG; clicks on buttons and image buttons end the run with their id.
-    // Enter and Esc (clicks on 1 and 2 without a class) are ignored.
+    // Keys: Tab, Shift+Tab and the arrows move the focus between the buttons; Enter and Space
+    // press the focused one; Esc, Alt+F4 and WM_CLOSE answer the safe choice.
     bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
     // The message box writes numbers as unsigned ("%u").
@@ -93,9 +104,12 @@ public:
     const RECT& GetContentRect() const { return content_; }
     UINT GetStyle() const { return style_; }
     const std::vector<Button>& GetButtons() const { return buttons_; }
+    // The id of the button the keyboard is on (0 before the box shows).
+    int GetFocusedButton() const { return focus_.Focused(); }
 
 protected:
     void OnInitDialog();
+    bool OnKeyDown(WPARAM key);
 
     std::wstring caption_;
     RECT content_{0, 0, 0, 0};
@@ -103,6 +117,7 @@ protected:
     std::vector<Button> buttons_;
     int minWidth_ = 320;
     int minHeight_ = 160;
+    UxKeyboardFocus focus_;
 };
 
 class CVireoMsgBox2 : public CVireoMsgBox {

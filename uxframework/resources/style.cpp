@@ -28,6 +28,9 @@ int UxStyle::SetAttribute(std::string_view attribute, std::string_view value, bo
         case UxStyleField::kSkin:
             skinName = std::string(value);
             break;
+        case UxStyleField::kFocusSkin:
+            focusSkinName = std::string(value);
+            break;
         case UxStyleField::kTextMode:
             textMode = read->number;
             break;

@@ -20,7 +20,8 @@ public:
     const char* GetClassName() const override { return "style"; }
 
     // The style vocabulary: name, skin, textmode, crbg, crbghover, crtext, crhover, crdisabled,
-    // font, hoverfont, x-margin, y-margin, margin, spacing, linespacing, cursor ("hand", "arrow").
+    // font, hoverfont, x-margin, y-margin, margin, spacing, linespacing, cursor ("hand", "arrow"),
+    // focusskin.
     // E_FAIL (style unchanged) for any other name or cursor value.
     int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
 
@@ -41,6 +42,7 @@ public:
     int lineSpacing = 20;
     int cursor = kArrowCursor;  // system cursor id
     std::string skinName;
+    std::string focusSkinName;  // drawn over an element that has the keyboard focus
     std::string name;
 };
 

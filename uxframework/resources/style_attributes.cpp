@@ -29,6 +29,7 @@ std::optional<UxStyleAttribute> ReadStyleAttribute(std::string_view name, std::s
     };
     if (name == "name") return number(UxStyleField::kName, 0);
     if (name == "skin") return number(UxStyleField::kSkin, 0);
+    if (name == "focusskin") return number(UxStyleField::kFocusSkin, 0);
     if (name == "textmode") return number(UxStyleField::kTextMode, UxSafeTextMode(ParseHex(value)));
     if (name == "crbg") return number(UxStyleField::kBackground, ParseColor(value));
     if (name == "crbghover") return number(UxStyleField::kHoverBackground, ParseColor(value));

@@ -24,6 +24,7 @@ enum class UxStyleField {
     kSpacing,
     kLineSpacing,
     kCursor,  // system cursor id
+    kFocusSkin,  // skin name (text) of the keyboard focus mark
 };
 
 struct UxStyleAttribute {

@@ -1,6 +1,7 @@
 // The skin base, the factory, and the two kinds without pictures (drawn button, gradation).
 #include "uxframework/skins/skin.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/gdi_guards.h"
@@ -70,6 +71,7 @@ std::unique_ptr<CUxSkinBase> CreateSkin(std::string_view kind) {
     if (kind == "imghorzex") return std::make_unique<CUxSkinImgHorzExtend>();
     if (kind == "gradation") return std::make_unique<CUxSkinGradation>();
     if (kind == "png") return std::make_unique<CUxPngSkin>();
+    if (kind == "focusrect") return std::make_unique<CUxSkinFocusRect>();
     return nullptr;
 }
 
@@ -116,6 +118,52 @@ void CUxSkinButton::Draw(HDC dc, const RECT& rect, int state) {
     base::SelectGuard selectPen(dc, pen.Get());
     base::SelectGuard selectBrush(dc, ::GetStockObject(NULL_BRUSH));
     ::Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+// ---- "focusrect" ----
+
+int CUxSkinFocusRect::SetAttribute(std::string_view name, std::string_view value, bool) {
+    if (ReadColor(name, value, "color", color_)) return S_OK;
+    if (name == "inset") {
+        inset_ = std::clamp(ParseDecimal(value), 0, 16);
+        return S_OK;
+    }
+    if (name == "size") {
+        size_ = std::clamp(ParseDecimal(value), 1, 4);
+        return S_OK;
+    }
+    if (name == "style") {
+        if (value != "solid" && value != "dot") return E_FAIL;
+        dotted_ = value == "dot";
+        return S_OK;
+    }
+    return E_FAIL;
+}
+
+void CUxSkinFocusRect::Draw(HDC dc, const RECT& rect, int) {
+    if (!dc) return;
+    const RECT outer{rect.left + inset_, rect.top + inset_, rect.right - inset_, rect.bottom - inset_};
+    if (IsEmpty(outer)) return;
+    for (int ring = 0; ring < size_; ++ring) {
+        const RECT r{outer.left + ring, outer.top + ring, outer.right - ring, outer.bottom - ring};
+        if (IsEmpty(r)) return;
+        if (!dotted_) {
+            // Four one-pixel bands.
+            FillSolid(dc, RECT{r.left, r.top, r.right, r.top + 1}, color_);
+            FillSolid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, color_);
+            FillSolid(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, color_);
+            FillSolid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, color_);
+            continue;
+        }
+        for (LONG x = r.left; x < r.right; x += 2) {
+            ::SetPixelV(dc, x, r.top, color_);
+            ::SetPixelV(dc, x, r.bottom - 1, color_);
+        }
+        for (LONG y = r.top; y < r.bottom; y += 2) {
+            ::SetPixelV(dc, r.left, y, color_);
+            ::SetPixelV(dc, r.right - 1, y, color_);
+        }
+    }
 }
 
 // ---- "gradation" ----

@@ -23,7 +23,8 @@ public:
     virtual bool IgnoreState() const;
 };
 
-// A new skin for an XML tag ("imglst", "imgframe", "button", "imghorzex", "gradation", "png"); null
+// A new skin for an XML tag ("imglst", "imgframe", "button", "imghorzex", "gradation", "png",
+// "focusrect"); null
 // for any other tag. The caller then lets it Load the element.
 std::unique_ptr<CUxSkinBase> CreateSkin(std::string_view kind);
 
@@ -146,6 +147,21 @@ private:
     COLORREF down_ = RGB(214, 214, 214);
     COLORREF downHover_ = RGB(224, 224, 224);
     COLORREF downPush_ = RGB(192, 192, 192);
+};
+
+// "focusrect": the keyboard focus mark, an outline `size` pixels wide (1 to 4) in `color`, `inset`
+// pixels inside the rectangle (0 to 16), solid or, with `style` "dot", every other pixel.
+class CUxSkinFocusRect : public CUxSkinBase {
+public:
+    const char* GetClassName() const override { return "focusrect"; }
+    int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    void Draw(HDC dc, const RECT& rect, int state) override;
+
+private:
+    COLORREF color_ = RGB(0x2F, 0x7B, 0xD7);
+    int inset_ = 0;
+    int size_ = 1;
+    bool dotted_ = false;
 };
 
 // "gradation": a gradient from `from` to `to` over the rectangle or its first `size` rows/columns.

@@ -80,18 +80,18 @@ TEST_F(TerminateFlow, MessagesAndOutcomes) {
         bool terminated;
     };
     const Case cases[] = {
-        {"ordinary, OK", busyLoop, true, L"busy_loop", IDOK, L"[12] " + Isolated(L"busy_loop.exe") + L"?", 0x21, true},
-        {"ordinary, Cancel", busyLoop, true, L"busy_loop", IDCANCEL, L"[12] " + Isolated(L"busy_loop.exe") + L"?", 0x21,
+        {"ordinary, OK", busyLoop, true, L"busy_loop", IDOK, L"[12] " + Isolated(L"busy_loop.exe") + L"?", 0x121, true},
+        {"ordinary, Cancel", busyLoop, true, L"busy_loop", IDCANCEL, L"[12] " + Isolated(L"busy_loop.exe") + L"?", 0x121,
          false},
         {"ordinary, box closed", busyLoop, true, L"busy_loop", 60001, L"[12] " + Isolated(L"busy_loop.exe") + L"?",
-         0x21, false},
+         0x121, false},
         {"tray beside the program", tray.Path(), true, L"ZelvoTray", IDOK, L"[34] ZelvoTray.exe tray", 0x30, false},
         {"service in another folder", service.Path(), true, L"ZelvoSvc", IDOK, L"[32] ZelvoSvc.exe service", 0x30,
          false},
         {"host instance name without a path", busyLoop, false, L"ZelvoTray", IDCANCEL,
-         L"[12] " + Isolated(L"ZelvoTray") + L"?", 0x21, false},
-        {"61 characters", busyLoop, false, name61, IDCANCEL, L"[12] " + Isolated(name61) + L"?", 0x21, false},
-        {"62 characters", busyLoop, false, name62, IDCANCEL, L"[12] " + Isolated(name61 + L"...") + L"?", 0x21, false},
+         L"[12] " + Isolated(L"ZelvoTray") + L"?", 0x121, false},
+        {"61 characters", busyLoop, false, name61, IDCANCEL, L"[12] " + Isolated(name61) + L"?", 0x121, false},
+        {"62 characters", busyLoop, false, name62, IDCANCEL, L"[12] " + Isolated(name61 + L"...") + L"?", 0x121, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

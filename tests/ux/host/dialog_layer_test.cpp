@@ -56,6 +56,12 @@ TEST(LayerAttributes, StylesFollowTheAttributesInTableOrder) {
     EXPECT_EQ(titled.title, L"\u5185\u5b58 Optimizer");
     EXPECT_EQ(titled.width, 800);
     EXPECT_EQ(titled.height, 0) << "an unreadable number counts as 0";
+
+    // A title names its window in the taskbar and in Alt+Tab, from the string table.
+    ASSERT_TRUE(UxString::LoadFromXml("<string><s id=\"7\">Quillon Memory Optimizer</s></string>"));
+    EXPECT_EQ(Attributes("<layer title=\"Speed-Up - %str7%\"/>").title, L"Speed-Up - Quillon Memory Optimizer");
+    EXPECT_EQ(Attributes("<layer title=\"%str99999%\"/>").title, L"") << "a text the table lacks";
+    UxString::Clear();
 }
 
 TEST(LayerGeometry, CentringStaysInsideTheWorkArea) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,20 +82,130 @@ TEST_F(MsgBoxShow, YesNoWithExclamationAnswersTheClickedButton) {
     EXPECT_EQ(box.GetCaption(), L"Quillon Memory Optimizer");
 }
 
-TEST_F(MsgBoxShow, TheCloseButtonAnswers60001AndKeysDoNothing) {
+TEST_F(MsgBoxShow, TheCloseButtonAnswers60001) {
     CVireoMsgBox2 box;
-    bool stillOpen = false;
-    TimedSteps steps(60, {[&] {
-                              HWND window = box.GetHwnd();
-                              ::PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
-                              ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
-                              ::PostMessageW(window, WM_CLOSE, 0, 0);
-                          },
-                          [&] { stillOpen = box.GetHwnd() != nullptr && ::IsWindowVisible(box.GetHwnd()); },
-                          [&] { ClickIn(box, kMsgBoxCloseId); }});
+    TimedSteps steps(60, {[&] {}, [&] { ClickIn(box, kMsgBoxCloseId); }});
     ModalWatchdog watchdog2(EndWithWatchdogAnswer(box));
     EXPECT_EQ(box.Show(L"Close this window?", L"Quillon Memory Optimizer", 0x34, nullptr), kMsgBoxCloseId);
-    EXPECT_TRUE(stillOpen) << "Enter, Esc and WM_CLOSE leave the box open";
+}
+
+// One key as the system delivers it to the window with the keyboard focus; Shift is held (through
+// the thread's key state) while it is handled.
+struct KeyPress {
+    UINT message;
+    WPARAM key;
+    bool shift = false;
+};
+constexpr KeyPress Key(WPARAM key, bool shift = false) { return KeyPress{WM_KEYDOWN, key, shift}; }
+constexpr KeyPress kAltF4{WM_SYSKEYDOWN, VK_F4, false};
+constexpr KeyPress kClose{WM_CLOSE, 0, false};
+
+void HoldShift(bool down) {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = down ? 0x80 : 0;
+    keys[VK_LSHIFT] = down ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+}
+
+void Deliver(HWND box, const KeyPress& press) {
+    HoldShift(press.shift);
+    if (press.message == WM_CLOSE) {
+        ::PostMessageW(box, WM_CLOSE, 0, 0);
+        return;
+    }
+    // Repeat count 1; Alt+F4 carries the context code (Alt held), as the system sends it.
+    const LPARAM flags = 1 | (press.message == WM_SYSKEYDOWN ? (KF_ALTDOWN << 16) : 0);
+    HWND focus = ::GetFocus();
+    ::PostMessageW(focus ? focus : box, press.message, press.key, flags);
+}
+
+TEST_F(MsgBoxShow, KeysMoveTheFocusPressTheFocusedButtonAndEscAnswersTheSafeChoice) {
+    const struct Case {
+        const char* what;
+        UINT style;
+        int firstFocus;
+        std::vector<KeyPress> keys;
+        int answer;
+    } cases[] = {
+        {"Esc on a yes/no question answers No", 0x34, IDYES, {Key(VK_ESCAPE)}, IDNO},
+        {"Esc on OK/Cancel answers Cancel", 0x21, IDOK, {Key(VK_ESCAPE)}, IDCANCEL},
+        {"Esc on a box with only OK answers the close box", 0x30, IDOK, {Key(VK_ESCAPE)}, kMsgBoxCloseId},
+        {"Esc on abort/retry/ignore answers the close box", 0x02, IDABORT, {Key(VK_ESCAPE)}, kMsgBoxCloseId},
+        {"Alt+F4 acts as Esc", 0x34, IDYES, {kAltF4}, IDNO},
+        {"WM_CLOSE acts as Esc", 0x21, IDOK, {kClose}, IDCANCEL},
+        {"Enter presses the first button", 0x30, IDOK, {Key(VK_RETURN)}, IDOK},
+        {"the termination question starts on Cancel", 0x121, IDCANCEL, {Key(VK_RETURN)}, IDCANCEL},
+        {"the close question starts on No", 0x134, IDNO, {Key(VK_RETURN)}, IDNO},
+        {"Tab moves on and wraps", 0x121, IDCANCEL, {Key(VK_TAB), Key(VK_RETURN)}, IDOK},
+        {"Shift+Tab moves back and wraps", 0x23, IDYES, {Key(VK_TAB, true), Key(VK_RETURN)}, IDCANCEL},
+        {"Right, Right, Left", 0x23, IDYES, {Key(VK_RIGHT), Key(VK_RIGHT), Key(VK_LEFT), Key(VK_RETURN)}, IDNO},
+        {"Down and Up", 0x23, IDYES, {Key(VK_DOWN), Key(VK_DOWN), Key(VK_UP), Key(VK_UP), Key(VK_RETURN)}, IDYES},
+        {"Space presses the focused button", 0x134, IDNO, {Key(VK_LEFT), Key(VK_SPACE)}, IDYES},
+        {"a third default button", 0x223, IDCANCEL, {Key(VK_RETURN)}, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVireoMsgBox2 box;
+        int firstFocus = 0;
+        bool boxHasKeyboard = false;
+        std::vector<std::function<void()>> steps{[&] {
+            firstFocus = box.GetFocusedButton();
+            boxHasKeyboard = ::GetFocus() == box.GetHwnd();
+        }};
+        for (const KeyPress& press : c.keys) steps.push_back([&box, press] { Deliver(box.GetHwnd(), press); });
+        TimedSteps run(40, std::move(steps));
+        ModalWatchdog watchdog(EndWithWatchdogAnswer(box));
+        EXPECT_EQ(box.Show(L"Close this window?", L"Quillon Memory Optimizer", c.style, nullptr), c.answer);
+        HoldShift(false);
+        EXPECT_EQ(firstFocus, c.firstFocus);
+        EXPECT_TRUE(boxHasKeyboard);
+    }
+}
+
+TEST_F(MsgBoxShow, TheFocusedButtonCarriesTheSkinsFocusMark) {
+    CVireoMsgBox2 box;
+    RECT yes{}, no{};
+    unsigned yesBefore = 0, noBefore = 0, yesAfter = 0, noAfter = 0;
+    const auto edgePixels = [&](unsigned& yesEdge, unsigned& noEdge) {
+        const base::MemoryCanvas canvas = RenderView(box.GetView());
+        yes = box.FindElement(IDYES)->GetRect();
+        no = box.FindElement(IDNO)->GetRect();
+        // The left border, half-way down, and one pixel inside it.
+        yesEdge = Pixel(canvas, yes.left + 1, (yes.top + yes.bottom) / 2);
+        noEdge = Pixel(canvas, no.left + 1, (no.top + no.bottom) / 2);
+    };
+    TimedSteps steps(60, {[&] {
+                              edgePixels(yesBefore, noBefore);
+                              SaveCanvasForReview(RenderView(box.GetView()), L"msgbox_focus_on_no");
+                          },
+                          [&] { Deliver(box.GetHwnd(), Key(VK_LEFT)); },
+                          [&] { edgePixels(yesAfter, noAfter); },
+                          [&] { ClickIn(box, IDNO); }});
+    ModalWatchdog watchdog(EndWithWatchdogAnswer(box));
+    EXPECT_EQ(box.Show(L"Close this window?", L"Quillon Memory Optimizer", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
+                       nullptr),
+              IDNO);
+    constexpr unsigned kFocusBlue = 0x2F7BD7;
+    EXPECT_EQ(noBefore, kFocusBlue) << "No starts with the mark";
+    EXPECT_NE(yesBefore, kFocusBlue);
+    EXPECT_EQ(yesAfter, kFocusBlue) << "Left moved the mark to Yes";
+    EXPECT_NE(noAfter, kFocusBlue);
+}
+
+TEST_F(MsgBoxShow, TheBoxIsNamedAfterTheProgramEvenWithoutACaption) {
+    CVireoMsgBox2 box;
+    std::wstring title;
+    TimedSteps steps(60, {[&] {
+                              wchar_t text[256] = L"";
+                              ::GetWindowTextW(box.GetHwnd(), text, 256);
+                              title = text;
+                          },
+                          [&] { ClickIn(box, IDOK); }});
+    ModalWatchdog watchdog(EndWithWatchdogAnswer(box));
+    EXPECT_EQ(box.Show(L"Done.", L"", MB_OK, nullptr), IDOK);
+    ASSERT_NE(UxString::Get(7), nullptr);
+    EXPECT_EQ(title, UxString::Get(7));
 }
 
 TEST_F(MsgBoxShow, StringEightShowsAsThreeLines) {

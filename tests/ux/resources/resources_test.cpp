@@ -88,8 +88,8 @@ const SkinCase kSkins[] = {
     {"listsort", "png", 12, 12, 2, 309},
     {"netsetting", "png", 16, 16, 4, 310},
     {"closebtn2", "imglst", 21, 21, 3, 101},
-    {"progressbg", "imghorzex", 0, 12, 1, 106},
-    {"progresspos", "imghorzex", 0, 8, 1, 107},
+    {"progressbg", "imghorzex", 0, 16, 1, 106},
+    {"progresspos", "imghorzex", 0, 14, 1, 107},
     {"dlghead", "imghorzex", 0, 32, 1, 105},
     {"panel", "imgframe", 0, 3, 1, 102},
     {"listitembg", "imgframe", 0, 3, 1, 103},
@@ -229,14 +229,14 @@ TEST_F(RealResources, RowSeparatorPaintsOnlyTheBottomLine) {
 }
 
 TEST_F(RealResources, ProgressTrackAndFillKeepTheirCornersClear) {
-    Canvas canvas(100, 12, kBackground);
-    UxSkinPool::Get("progressbg")->Draw(canvas.Dc(), RECT{0, 0, 100, 12}, 0);
+    Canvas canvas(100, 16, kBackground);
+    UxSkinPool::Get("progressbg")->Draw(canvas.Dc(), RECT{0, 0, 100, 16}, 0);
     EXPECT_EQ(canvas.At(0, 0), kBackground);
-    EXPECT_EQ(canvas.At(99, 11), kBackground);
+    EXPECT_EQ(canvas.At(99, 15), kBackground);
     EXPECT_EQ(canvas.At(50, 6), RGB(0xE6, 0xEE, 0xF7));
 
-    UxSkinPool::Get("progresspos")->Draw(canvas.Dc(), RECT{2, 2, 40, 10}, 0);
-    EXPECT_EQ(canvas.At(2, 2), RGB(0xE6, 0xEE, 0xF7)) << "the fill's corner is keyed out";
+    UxSkinPool::Get("progresspos")->Draw(canvas.Dc(), RECT{2, 1, 40, 15}, 0);
+    EXPECT_EQ(canvas.At(2, 1), RGB(0xE6, 0xEE, 0xF7)) << "the fill's corner is keyed out";
     const COLORREF fill = canvas.At(20, 6);
     EXPECT_GT(GetBValue(fill), GetRValue(fill)) << "the fill is blue";
     EXPECT_EQ(canvas.At(45, 6), RGB(0xE6, 0xEE, 0xF7)) << "nothing beyond the fill";
@@ -453,7 +453,14 @@ TEST_F(RealResources, LayoutsReferOnlyToStringsClassesAndSkinsThatExist) {
                 if (skinAttributes.count(name)) {
                     EXPECT_NE(UxSkinPool::Get(a->Value()), nullptr) << name << "=" << a->Value();
                 }
-                // Markers are replaced in element text only; one in an attribute would show as written.
+                // Markers are replaced in element text and the layer's title only; one in another
+                // attribute would show as written.
+                if (std::string_view(element->Value()) == "layer" && name == "title") {
+                    for (int marker : MarkerIds(a->Value())) {
+                        EXPECT_NE(UxString::Get(marker), nullptr) << "title %str" << marker << "%";
+                    }
+                    continue;
+                }
                 EXPECT_TRUE(MarkerIds(a->Value()).empty()) << name << "=" << a->Value();
             }
             for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
