@@ -342,12 +342,15 @@ void ZMainDlg::RefreshProcesses() {
     lastSampleTick_ = ::GetTickCount64();
     processRecords_ = collector_.GetRecordRefs();
     processRows_.reserve(processRecords_.size());
-    for (const auto& entry : processRecords_) processRows_.push_back(ProcessRow{entry.first, entry.second});
+    for (const auto& entry : processRecords_) processRows_.push_back(ProcessRow{entry.first, entry.second, {}});
 
     const std::wstring& mapping = services_.processTableMapping;
     ApplyHostProcessTable(processRecords_, mapping.empty() ? host_suite::kProcessTableMapping : mapping.c_str());
     FillMissingPaths();
     if (hideSystem_) ApplyHideSystemPrograms();
+    for (ProcessRow& row : processRows_) {
+        if (row.record != nullptr) row.displayName = processView_.DisplayNameOf(*row.record);
+    }
     SortProcessRows(sortColumn_);
 }
 

@@ -116,6 +116,10 @@ void ZProcessListView::ShowRows(const std::vector<ProcessRow>& rows) {
     }
 }
 
+const std::wstring& ZProcessListView::DisplayNameOf(const CProcessPerfRecord& record) {
+    return cache_.Facts(CProcessItem(record)).displayName;
+}
+
 bool ZProcessListView::OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& result) {
     switch (header.code) {
         case ListFillRow:
@@ -221,7 +225,8 @@ LRESULT ZProcessListView::FillRow(UxNmListRow& record) {
 
     list_.SetElementAttribute(kIcon, "iconhandle", "0");
     list_.SetElementAttribute(kIcon, "srcfile", "0");
-    list_.SetElementAttribute(kIcon, "iconhandle", IconHandleText(facts->icon));
+    // Facts made before the list existed (for sorting) have no default icon in them.
+    list_.SetElementAttribute(kIcon, "iconhandle", IconHandleText(facts->icon ? facts->icon : owner_.DefaultRowIcon()));
 
     list_.SetElementAttribute(kRowBackground, "crbg", RowBackgroundColor(record));
     return 0;

@@ -146,7 +146,10 @@ TEST_F(MainDlg, HeaderClicksCycleTheDirectionAndANewColumnStartsAscending) {
 
     ClickElement(ZMainDlg::kNameHeader);
     EXPECT_EQ(std::make_pair(258, 270), ArrowSpan());
-    EXPECT_EQ((std::vector<int32_t>{0, 4, 1001, 1005, 1009, 1013, 1017}), ShownIds()) << "Idle, System, alpha ... echo";
+    // By the names the rows show, without regard to case: 1001's existing file is "program.exe",
+    // id 0 shows "System Idle".
+    EXPECT_EQ((std::vector<int32_t>{1005, 1009, 1013, 1017, 1001, 4, 0}), ShownIds())
+        << "bravo ... echo, program.exe, System, System Idle";
 }
 
 TEST_F(MainDlg, HideSystemProgramsRemovesTheIdleAndSystemProcessesUntilUnchecked) {
