@@ -43,6 +43,7 @@ constexpr int kCpuUsageString = 513;
 constexpr int kMemoryUsageString = 514;
 constexpr int kDiskIoString = 515;
 constexpr int kWindowCountString = 525;
+constexpr int kProgramsShownAndHiddenString = 650;
 constexpr int kCloseTipString = 533;
 constexpr int kMinimizeTipString = 543;
 constexpr int kSpeedUpTipString = 544;
@@ -348,6 +349,7 @@ void ZMainDlg::RefreshProcesses() {
     ApplyHostProcessTable(processRecords_, mapping.empty() ? host_suite::kProcessTableMapping : mapping.c_str());
     FillMissingPaths();
     if (hideSystem_) ApplyHideSystemPrograms();
+    hiddenCount_ = static_cast<int>(processRecords_.size() - std::min(processRecords_.size(), processRows_.size()));
     for (ProcessRow& row : processRows_) {
         if (row.record != nullptr) row.displayName = processView_.DisplayNameOf(*row.record);
     }
@@ -463,8 +465,13 @@ void ZMainDlg::SetTextIfChanged(int id, const std::wstring& text, std::wstring& 
 }
 
 void ZMainDlg::UpdateHeaderFigures() {
+    // With "Hide System Programs" the figure is what the list shows, and the hidden ones are named.
+    const int count = collector_.GetProcessCount();
+    const int hidden = std::min(hiddenCount_, count);
     SetTextIfChanged(kProgramCountText,
-                     FormatTableString(kProgramCountString, {std::to_wstring(collector_.GetProcessCount())}),
+                     hidden > 0 ? FormatTableString(kProgramsShownAndHiddenString,
+                                                    {std::to_wstring(count - hidden), std::to_wstring(hidden)})
+                                : FormatTableString(kProgramCountString, {std::to_wstring(count)}),
                      lastProgramCount_);
     const double cpu = collector_.GetCpuUsage();
     if (InPercentRange(cpu)) {
@@ -512,7 +519,7 @@ void ZMainDlg::UpdateWindowsPage() {
     const int state = count != 0 ? 1 : 0;
     if (state != windowListState_) {
         ShowElement(ZWindowListView::kControlId, state != 0);
-        EnableElement(kWindowsTabLink, state != 0);
+        ShowElement(kNoWindowsLine, state == 0);
         windowListState_ = state;
     }
 }

@@ -170,6 +170,48 @@ TEST_F(MainDlg, HideSystemProgramsRemovesTheIdleAndSystemProcessesUntilUnchecked
     EXPECT_TRUE(WaitUntil([&] { return ShownIndexOf(0) != -1 && ShownIndexOf(4) != -1; }));
 }
 
+// The running programs figure counts what the list shows and says how many are hidden; with
+// nothing hidden it is the plain count again.
+TEST_F(MainDlg, RunningProgramsFigureSaysHowManyAreShownAndHidden) {
+    Open();
+    const auto figure = [&] { return dialog->FindElement(ZMainDlg::kProgramCountText)->GetInnerText(); };
+    const std::wstring all = FormatTableString(512, {L"7"});
+    EXPECT_TRUE(WaitUntil([&] { return figure() == all; })) << base::WideToUtf8(figure());
+
+    ClickElement(ZMainDlg::kHideSystemCheck);
+    EXPECT_EQ(2, dialog->GetHiddenProcessCount());
+    const std::wstring shown = FormatTableString(650, {L"5", L"2"});
+    EXPECT_EQ(L"Running Programs: 5 shown, 2 hidden", shown);
+    EXPECT_TRUE(WaitUntil([&] { return figure() == shown; })) << base::WideToUtf8(figure());
+
+    ClickElement(ZMainDlg::kHideSystemCheck);
+    EXPECT_TRUE(WaitUntil([&] { return figure() == all; })) << base::WideToUtf8(figure());
+    EXPECT_EQ(0, dialog->GetHiddenProcessCount());
+}
+
+// Without any other window the "Opened Windows" tab still opens: its list is empty and a line says
+// there is nothing to close.
+TEST_F(MainDlg, OpenedWindowsTabWithoutWindowsShowsThatThereIsNothingToClose) {
+    Open();
+    ASSERT_TRUE(dialog->OpenedWindows().empty());
+    CUxWindow* link = dialog->FindElement(ZMainDlg::kWindowsTabLink);
+    ASSERT_NE(nullptr, link);
+    EXPECT_FALSE(link->IsDisabled(false));
+
+    ClickElement(ZMainDlg::kWindowsTabLink);
+    EXPECT_EQ(1, dialog->GetShownTab());
+    EXPECT_TRUE(dialog->IsElementVisible(ZMainDlg::kWindowsList, true));
+    EXPECT_TRUE(dialog->IsElementVisible(ZMainDlg::kNoWindowsLine, true));
+    EXPECT_EQ(FormatTableString(651), dialog->FindElement(ZMainDlg::kNoWindowsLine)->GetInnerText());
+    EXPECT_FALSE(dialog->IsElementVisible(ZWindowListView::kControlId, false));
+
+    // A window appears: the list replaces the line.
+    const auto window = ShowOtherWindow(UniqueName(L"opened"));
+    ASSERT_TRUE(WaitUntil([&] { return dialog->OpenedWindows().size() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return dialog->IsElementVisible(ZWindowListView::kControlId, true); }));
+    EXPECT_FALSE(dialog->IsElementVisible(ZMainDlg::kNoWindowsLine, true));
+}
+
 TEST_F(MainDlg, OpenedWindowsTabStopsTheListRebuildWhileSamplingGoesOn) {
     // The "Opened Windows" link works only while there is an opened window: one of another program.
     const auto window = ShowOtherWindow(UniqueName(L"opened"));
