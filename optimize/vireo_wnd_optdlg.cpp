@@ -8,6 +8,7 @@
 #include "optimize/working_set_trimmer.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/elements/window.h"
+#include "uxframework/resources/row_colors.h"
 #include "uxframework/resources/string_table.h"
 
 namespace {
@@ -238,7 +239,7 @@ void CVireoWndOptdlg::OnFillRow(int row, bool highlight) {
     using namespace wndopt;
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
     const CWndOptItem& item = rows_[static_cast<size_t>(row)];
-    const char* background = highlight ? "ECF9FF" : "FFFFFF";
+    const std::string background = UxRowBackgroundText(false, highlight);
 
     if (item.kind == kItemGroupTitle) {
         list_.ShowElement(kRowTitlePanel, true);

@@ -238,9 +238,13 @@ TEST_F(ProcessRows, SelectedRowHasItsOwnBackground) {
     const auto background = [&](int row) {
         return FilledElement(row, ZProcessListView::kRowBackground)->GetStyle().background;
     };
-    EXPECT_EQ(RGB(0xEC, 0xF9, 0xFF), background(2));
+    EXPECT_EQ(RGB(0xCF, 0xE5, 0xFA), background(2));
     EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), background(1));
     EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), background(3));
+    // The row under the mouse has the hover colour.
+    dialog_test::Mouse(List(), WM_MOUSEMOVE, 300, RowRect(1).top + 20);
+    Pump(20);
+    EXPECT_EQ(RGB(0xEA, 0xF3, 0xFC), background(1));
 }
 
 TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
