@@ -24,6 +24,7 @@
 #include "monitor/paths/process_path.h"
 #include "monitor/processes/process_actions.h"
 #include "uxframework/elements/notify.h"
+#include "uxframework/host/skinned_menu.h"
 #include "uxframework/resources/string_table.h"
 
 namespace {
@@ -682,7 +683,7 @@ void ZMainDlg::TrackMenu(HMENU menu) {
     POINT cursor{};
     ::GetCursorPos(&cursor);
     ::SetForegroundWindow(hwnd_);
-    ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, hwnd_, nullptr);
+    UxTrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, hwnd_);
     // Lets the menu close properly when the window was not in the foreground.
     ::PostMessageW(hwnd_, WM_NULL, 0, 0);
 }

@@ -13,6 +13,7 @@
 #include "mainwnd/product_page.h"
 #include "mainwnd/sort_rules.h"
 #include "uxframework/controls/controls.h"
+#include "uxframework/resources/outside_text.h"
 
 namespace {
 
@@ -348,6 +349,51 @@ TEST_F(MainDlg, QuitEventClosesAnOpenMenuAndEndsTheRun) {
                     }}));
     EXPECT_EQ(0, dialog->RunModal());
     EXPECT_TRUE(menuWasOpen) << "the right click opened the process menu";
+    EXPECT_FALSE(dialog->InModalRun());
+}
+
+// The row's menu is the skinned one (every item drawn by the skin, the entries a row cannot take
+// greyed), chosen from the keyboard, and its command reaches the window as from a plain menu.
+TEST_F(MainDlg, ProcessMenuIsSkinnedAndItsCommandArrives) {
+    services.trackMenu = nullptr;  // the real menu
+    Open();
+    const int row = ShownIndexOf(1005);  // bravo: its file is not there
+    ASSERT_GE(row, 0);
+    RECT rect{};
+    ASSERT_NE(LB_ERR,
+              ::SendMessageW(ProcessList().GetHwnd(), LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect)));
+    int ownerDrawn = -1;
+    std::vector<bool> greyed;
+    const auto key = [](WPARAM vk) {
+        return [vk] {
+            if (HWND menu = ::FindWindowW(L"#32768", nullptr)) ::PostMessageW(menu, WM_KEYDOWN, vk, 1);
+        };
+    };
+    dialog_test::TimedSteps steps(
+        150, Steps({[&] {
+                        HWND window = ::FindWindowW(L"#32768", nullptr);
+                        if (window == nullptr) return;
+                        HMENU shown = reinterpret_cast<HMENU>(::SendMessageW(window, 0x01E1 /* MN_GETHMENU */, 0, 0));
+                        ownerDrawn = 0;
+                        for (int i = 0; shown && i < ::GetMenuItemCount(shown); ++i) {
+                            MENUITEMINFOW info{};
+                            info.cbSize = sizeof(info);
+                            info.fMask = MIIM_FTYPE | MIIM_STATE;
+                            ::GetMenuItemInfoW(shown, static_cast<UINT>(i), TRUE, &info);
+                            if (info.fType & MFT_OWNERDRAW) ++ownerDrawn;
+                            greyed.push_back((info.fState & MFS_GRAYED) != 0);
+                        }
+                    },
+                    key(VK_DOWN), key(VK_RETURN), [] { ::EndMenu(); }, [] { ::EndMenu(); }}));
+    const POINT p{300, (rect.top + rect.bottom) / 2};
+    dialog_test::Mouse(ProcessList().GetHwnd(), WM_MOUSEMOVE, p.x, p.y);
+    dialog_test::Mouse(ProcessList().GetHwnd(), WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
+    dialog_test::Mouse(ProcessList().GetHwnd(), WM_RBUTTONUP, p.x, p.y);
+    EXPECT_TRUE(WaitUntil([&] { return !prompt.questions.empty(); })) << "Close Program was chosen";
+    EXPECT_EQ(3, ownerDrawn);
+    EXPECT_EQ((std::vector<bool>{false, true, true}), greyed) << "no folder or properties without a file";
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(12, {UxOutsideText(L"bravo")}), prompt.questions[0].text);
     EXPECT_FALSE(dialog->InModalRun());
 }
 
