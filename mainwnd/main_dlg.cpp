@@ -24,6 +24,7 @@
 #include "monitor/paths/process_path.h"
 #include "monitor/processes/process_actions.h"
 #include "uxframework/elements/notify.h"
+#include "uxframework/host/skinned_menu.h"
 #include "uxframework/resources/string_table.h"
 
 namespace {
@@ -43,6 +44,7 @@ constexpr int kCpuUsageString = 513;
 constexpr int kMemoryUsageString = 514;
 constexpr int kDiskIoString = 515;
 constexpr int kWindowCountString = 525;
+constexpr int kProgramsShownAndHiddenString = 650;
 constexpr int kCloseTipString = 533;
 constexpr int kMinimizeTipString = 543;
 constexpr int kSpeedUpTipString = 544;
@@ -342,12 +344,16 @@ void ZMainDlg::RefreshProcesses() {
     lastSampleTick_ = ::GetTickCount64();
     processRecords_ = collector_.GetRecordRefs();
     processRows_.reserve(processRecords_.size());
-    for (const auto& entry : processRecords_) processRows_.push_back(ProcessRow{entry.first, entry.second});
+    for (const auto& entry : processRecords_) processRows_.push_back(ProcessRow{entry.first, entry.second, {}});
 
     const std::wstring& mapping = services_.processTableMapping;
     ApplyHostProcessTable(processRecords_, mapping.empty() ? host_suite::kProcessTableMapping : mapping.c_str());
     FillMissingPaths();
     if (hideSystem_) ApplyHideSystemPrograms();
+    hiddenCount_ = static_cast<int>(processRecords_.size() - std::min(processRecords_.size(), processRows_.size()));
+    for (ProcessRow& row : processRows_) {
+        if (row.record != nullptr) row.displayName = processView_.DisplayNameOf(*row.record);
+    }
     SortProcessRows(sortColumn_);
 }
 
@@ -460,8 +466,13 @@ void ZMainDlg::SetTextIfChanged(int id, const std::wstring& text, std::wstring& 
 }
 
 void ZMainDlg::UpdateHeaderFigures() {
+    // With "Hide System Programs" the figure is what the list shows, and the hidden ones are named.
+    const int count = collector_.GetProcessCount();
+    const int hidden = std::min(hiddenCount_, count);
     SetTextIfChanged(kProgramCountText,
-                     FormatTableString(kProgramCountString, {std::to_wstring(collector_.GetProcessCount())}),
+                     hidden > 0 ? FormatTableString(kProgramsShownAndHiddenString,
+                                                    {std::to_wstring(count - hidden), std::to_wstring(hidden)})
+                                : FormatTableString(kProgramCountString, {std::to_wstring(count)}),
                      lastProgramCount_);
     const double cpu = collector_.GetCpuUsage();
     if (InPercentRange(cpu)) {
@@ -509,7 +520,7 @@ void ZMainDlg::UpdateWindowsPage() {
     const int state = count != 0 ? 1 : 0;
     if (state != windowListState_) {
         ShowElement(ZWindowListView::kControlId, state != 0);
-        EnableElement(kWindowsTabLink, state != 0);
+        ShowElement(kNoWindowsLine, state == 0);
         windowListState_ = state;
     }
 }
@@ -672,7 +683,7 @@ void ZMainDlg::TrackMenu(HMENU menu) {
     POINT cursor{};
     ::GetCursorPos(&cursor);
     ::SetForegroundWindow(hwnd_);
-    ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, hwnd_, nullptr);
+    UxTrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, hwnd_);
     // Lets the menu close properly when the window was not in the foreground.
     ::PostMessageW(hwnd_, WM_NULL, 0, 0);
 }

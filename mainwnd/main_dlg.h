@@ -56,6 +56,7 @@ public:
         kProgramsFooter = 803,
         kWindowsBand = 804,
         kWindowsList = 805,
+        kNoWindowsLine = 806,
         kProgramsTabLink = 807,
         kWindowsTabLink = 808,
         kWindowsFooter = 810,
@@ -96,8 +97,8 @@ public:
     void SetSortColumn(int column);
     // Sorts processRows on column c with its current direction.
     void SortProcessRows(int column);
-    // The running programs, CPU, memory and disk I/O figures of the band (a text changes only when
-    // its figure is in range).
+    // The running programs (those shown, and how many "Hide System Programs" hides), CPU, memory
+    // and disk I/O figures of the band (a text changes only when its figure is in range).
     void UpdateHeaderFigures();
     // A process that still runs under that id with that instance name (and path, when both are
     // known), after a fresh sample; null when it ended or the id now names another program.
@@ -108,8 +109,8 @@ public:
     void ShowTab(int tab);
     // Rebuilds the opened windows and their list, then the page around it (UpdateWindowsPage).
     void RefreshWindowsPage();
-    // The count line (815); the list (809) shown and the tab link (808) enabled exactly when there
-    // are opened windows.
+    // The count line (815); the list (809) shown when there are opened windows, else the line that
+    // says there is nothing to close (806). The tab works either way.
     void UpdateWindowsPage();
     // The speed-up request (buttons 811 / 812, run mode 10, a second start with -ONEKEYSPEEDUP).
     // One that comes while another runs finds its dialog open and does nothing.
@@ -162,6 +163,8 @@ public:
     int GetSortColumn() const noexcept { return sortColumn_; }
     const SortDirections& GetSortDirections() const noexcept { return sortDirections_; }
     bool IsHidingSystemPrograms() const noexcept { return hideSystem_; }
+    // How many processes of the last sample "Hide System Programs" left out.
+    int GetHiddenProcessCount() const noexcept { return hiddenCount_; }
     const std::vector<ProcessRow>& GetProcessRows() const noexcept { return processRows_; }
     const PerfRecordRefMap& GetProcessRecords() const noexcept { return processRecords_; }
     CPerfDataCollector& GetCollector() noexcept { return collector_; }
@@ -203,6 +206,7 @@ private:
     int sortColumn_ = 3;
     SortDirections sortDirections_{kSortNone, kSortNone, kSortNone, kSortNone, kSortNone};
     bool hideSystem_ = false;
+    int hiddenCount_ = 0;
     bool startSpeedUp_ = false;
     int shownTab_ = 0;
     base::UniqueHandle refreshGuard_;

@@ -38,7 +38,7 @@ struct ZMainDlgServices {
     // The application context (provider, default icon, small icons); null: the process-wide one.
     CAppContext* context = nullptr;
     // Shows a context menu for the owner window; the chosen command must arrive at the owner as
-    // WM_COMMAND, as TrackPopupMenu sends it. Null: TrackPopupMenu at the cursor.
+    // WM_COMMAND, as TrackPopupMenu sends it. Null: the skinned menu (UxTrackPopupMenu) at the cursor.
     std::function<void(HMENU menu, HWND owner)> trackMenu;
     // Runs a speed-up request; null: RunSpeedUpRequest.
     std::function<void(ISpeedUpHost& host)> speedUp;

@@ -31,6 +31,9 @@ std::string LinePos(int left, int right) { return std::to_string(left) + ",0," +
 // Icon handles are 32-bit values on every Windows; elements read them back as decimal numbers.
 std::string IconHandleText(HICON icon) { return std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(icon))); }
 
+// The process menu has something to offer: ending the program, or its file's folder and properties.
+bool HasMenuEntries(const ProcessRowFacts& facts) { return facts.mayEnd || facts.fileExists; }
+
 }  // namespace
 
 ZProcessListView::ZProcessListView(ZMainDlg& owner)
@@ -114,6 +117,10 @@ void ZProcessListView::ShowRows(const std::vector<ProcessRow>& rows) {
         ::SendMessageW(list_.GetHwnd(), LB_SETCURSEL, static_cast<WPARAM>(newSelection), 0);
         list_.KeepScrollAfterReset(kNominalRowHeight);
     }
+}
+
+const std::wstring& ZProcessListView::DisplayNameOf(const CProcessPerfRecord& record) {
+    return cache_.Facts(CProcessItem(record)).displayName;
 }
 
 bool ZProcessListView::OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& result) {
@@ -221,7 +228,13 @@ LRESULT ZProcessListView::FillRow(UxNmListRow& record) {
 
     list_.SetElementAttribute(kIcon, "iconhandle", "0");
     list_.SetElementAttribute(kIcon, "srcfile", "0");
-    list_.SetElementAttribute(kIcon, "iconhandle", IconHandleText(facts->icon));
+    // Facts made before the list existed (for sorting) have no default icon in them.
+    list_.SetElementAttribute(kIcon, "iconhandle", IconHandleText(facts->icon ? facts->icon : owner_.DefaultRowIcon()));
+
+    // A row offers only what can be done to its process: no "Close" for one that is never ended,
+    // no menu when none of its entries applies.
+    list_.ShowElement(kCloseLink, facts->mayEnd);
+    list_.ShowElement(kMenuButton, HasMenuEntries(*facts));
 
     list_.SetElementAttribute(kRowBackground, "crbg", RowBackgroundColor(record));
     return 0;
@@ -276,8 +289,17 @@ void ZProcessListView::ToggleExpansion(int row) {
 }
 
 void ZProcessListView::ShowMenuFor(const CProcessItem& item) {
+    if (popup_ == nullptr) return;
+    const ProcessRowFacts& facts = cache_.Facts(item);
+    if (!HasMenuEntries(facts)) return;
+    const auto enable = [this](UINT command, bool enabled) {
+        ::EnableMenuItem(popup_, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    };
+    enable(kCloseProgramCommand, facts.mayEnd);
+    enable(kOpenDirectoryCommand, facts.fileExists);
+    enable(kPropertiesCommand, facts.fileExists);
     menuProcess_ = item;
-    if (popup_ != nullptr) owner_.TrackMenu(popup_);
+    owner_.TrackMenu(popup_);
 }
 
 void ZProcessListView::CloseProgram(const CProcessItem& item) {

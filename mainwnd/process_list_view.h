@@ -62,6 +62,9 @@ public:
     // Shows these rows in this order: a redraw when their number is unchanged, else a reset that
     // keeps the scroll position. The expanded and the selected row stay with their processes.
     void ShowRows(const std::vector<ProcessRow>& rows);
+    // The name a row shows for a record (the program file's name, or the instance name), from the
+    // row facts: what the name column sorts on.
+    const std::wstring& DisplayNameOf(const CProcessPerfRecord& record);
     // The rows as the list shows them (copies made when they were shown).
     const std::vector<CProcessItem>& ShownRows() const { return shown_; }
 

@@ -63,6 +63,7 @@ const ProcessRowFacts& ZProcessRowCache::Facts(const CProcessItem& item) {
         facts.displayName = copy.GetDisplayName();
         facts.description = copy.GetDescription();
         facts.fileExists = !facts.path.empty() && ::PathFileExistsW(facts.path.c_str()) == TRUE;
+        facts.mayEnd = MayBeEnded(copy.Classify(), facts.displayName);
     };
     if (fileSystem_) {
         fileSystem_(readFiles);

@@ -49,6 +49,9 @@ struct ProcessRowFacts {
     bool fileExists = false;
     std::wstring displayName;
     std::wstring description;
+    // Whether "Close" may end the program (system processes and the host suite's own are refused,
+    // so their rows offer no "Close").
+    bool mayEnd = false;
     HICON icon = nullptr;  // from the icon cache, or the default icon; never owned here
     // An existing file whose icon the shell did not give: when to ask again, and the wait after that.
     bool iconMissing = false;

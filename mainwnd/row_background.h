@@ -1,10 +1,11 @@
 // The background colour of a row of the main window's lists: selected, under the mouse, or plain.
 #pragma once
 
-#include "uxframework/listbox/listbox_notify.h"
+#include <string>
 
-inline const char* RowBackgroundColor(const UxNmListRow& row) noexcept {
-    if (row.isSelectedRow) return "ECF9FF";
-    if (row.isHoverRow) return "F5FBFF";
-    return "FFFFFF";
+#include "uxframework/listbox/listbox_notify.h"
+#include "uxframework/resources/row_colors.h"
+
+inline std::string RowBackgroundColor(const UxNmListRow& row) {
+    return UxRowBackgroundText(row.isSelectedRow != 0, row.isHoverRow != 0);
 }

@@ -1,5 +1,7 @@
 #include "mainwnd/sort_rules.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -49,11 +51,16 @@ int TruncatedPercent(double percent) {
     return static_cast<int>(percent);
 }
 
-int CompareByColumn(const CProcessPerfRecord& a, const CProcessPerfRecord& b, int column) {
+const std::wstring& ShownName(const ProcessRow& row) {
+    return row.displayName.empty() ? row.record->GetName() : row.displayName;
+}
+
+int CompareByColumn(const ProcessRow& rowA, const ProcessRow& rowB, int column) {
+    const CProcessPerfRecord& a = *rowA.record;
+    const CProcessPerfRecord& b = *rowB.record;
     switch (column) {
         case 0:
-            // Code-unit order of the instance names, case-sensitive.
-            return Compare(a.GetName(), b.GetName());
+            return CompareRowNames(ShownName(rowA), ShownName(rowB));
         case 1:
             return Compare(static_cast<uint32_t>(DisplayCategory(a.GetProcessId(), a.GetCategory())),
                            static_cast<uint32_t>(DisplayCategory(b.GetProcessId(), b.GetCategory())));
@@ -70,12 +77,29 @@ int CompareByColumn(const CProcessPerfRecord& a, const CProcessPerfRecord& b, in
 
 }  // namespace
 
+int CompareRowNames(const std::wstring& a, const std::wstring& b) noexcept {
+    const int sizeA = static_cast<int>(std::min<size_t>(a.size(), 0x7FFFFFFF));
+    const int sizeB = static_cast<int>(std::min<size_t>(b.size(), 0x7FFFFFFF));
+    switch (::CompareStringOrdinal(a.c_str(), sizeA, b.c_str(), sizeB, TRUE)) {
+        case CSTR_LESS_THAN:
+            return -1;
+        case CSTR_GREATER_THAN:
+            return 1;
+        default:
+            return Compare(a, b);
+    }
+}
+
 void SortRowsByColumn(std::vector<ProcessRow>& rows, int column, int direction) {
     if (column < 0 || column >= kSortColumnCount) return;
     const bool descending = direction == kSortDescending;
     std::sort(rows.begin(), rows.end(), [column, descending](const ProcessRow& a, const ProcessRow& b) {
         if (a.record == nullptr || b.record == nullptr) return a.record != nullptr && b.record == nullptr;
-        const int order = CompareByColumn(*a.record, *b.record, column);
-        return descending ? order > 0 : order < 0;
+        int order = CompareByColumn(a, b, column);
+        if (order != 0) return descending ? order > 0 : order < 0;
+        // Equal keys: a fixed order, the same at every refresh.
+        if (column != 0) order = CompareRowNames(ShownName(a), ShownName(b));
+        if (order != 0) return order < 0;
+        return a.processId < b.processId;
     });
 }

@@ -10,6 +10,7 @@
 #include "uxframework/elements/window.h"
 #include "uxframework/listbox/listbox_notify.h"
 #include "uxframework/resources/outside_text.h"
+#include "uxframework/resources/row_colors.h"
 #include "uxframework/resources/string_table.h"
 
 namespace {
@@ -315,7 +316,7 @@ void CVireoWndOptdlg::OnFillRow(int row, bool highlight) {
     using namespace wndopt;
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
     const CWndOptItem& item = rows_[static_cast<size_t>(row)];
-    const char* background = highlight ? "ECF9FF" : "FFFFFF";
+    const std::string background = UxRowBackgroundText(false, highlight);
     // One template draws every row: the focus mark goes on the focused row's panel only.
     for (const int panel : {kRowMemoryPanel, kRowWindowPanel}) {
         if (CUxWindow* element = list_.GetTemplate().FindChildById(panel)) {

@@ -132,6 +132,12 @@ ProcessClass ClassifyProcess(const std::wstring& path, int32_t processId, const 
     return ProcessClass::Ordinary;
 }
 
+bool MayBeEnded(ProcessClass processClass, const std::wstring& displayName) {
+    if (processClass == ProcessClass::System) return false;
+    const std::wstring lowerName = LowerCaseText(displayName);
+    return lowerName != kServiceName && lowerName != kTrayName;
+}
+
 std::wstring ReadFileDescription(const std::wstring& path) {
     if (path.empty()) return {};
     DWORD handle = 0;

@@ -46,6 +46,10 @@ int LookUpProtectedFile(const ProtectedFileTable& table, const std::wstring& pat
 ProcessClass ClassifyProcess(const std::wstring& path, int32_t processId, const std::wstring& systemDirectory,
                              const std::wstring& programFolder, CDebugLog& log);
 
+// Whether the "Close Program" flow offers to end a process of that class and display name (true),
+// or refuses it: system processes and the host suite's service and tray are never ended.
+bool MayBeEnded(ProcessClass processClass, const std::wstring& displayName);
+
 // Lower-cases a text the way the protected-file tables and the name checks do.
 std::wstring LowerCaseText(std::wstring text);
 

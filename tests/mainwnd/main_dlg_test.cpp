@@ -13,6 +13,7 @@
 #include "mainwnd/product_page.h"
 #include "mainwnd/sort_rules.h"
 #include "uxframework/controls/controls.h"
+#include "uxframework/resources/outside_text.h"
 
 namespace {
 
@@ -146,7 +147,10 @@ TEST_F(MainDlg, HeaderClicksCycleTheDirectionAndANewColumnStartsAscending) {
 
     ClickElement(ZMainDlg::kNameHeader);
     EXPECT_EQ(std::make_pair(258, 270), ArrowSpan());
-    EXPECT_EQ((std::vector<int32_t>{0, 4, 1001, 1005, 1009, 1013, 1017}), ShownIds()) << "Idle, System, alpha ... echo";
+    // By the names the rows show, without regard to case: 1001's existing file is "program.exe",
+    // id 0 shows "System Idle".
+    EXPECT_EQ((std::vector<int32_t>{1005, 1009, 1013, 1017, 1001, 4, 0}), ShownIds())
+        << "bravo ... echo, program.exe, System, System Idle";
 }
 
 TEST_F(MainDlg, HideSystemProgramsRemovesTheIdleAndSystemProcessesUntilUnchecked) {
@@ -165,6 +169,48 @@ TEST_F(MainDlg, HideSystemProgramsRemovesTheIdleAndSystemProcessesUntilUnchecked
     ClickElement(ZMainDlg::kHideSystemCheck);
     EXPECT_FALSE(dialog->IsHidingSystemPrograms());
     EXPECT_TRUE(WaitUntil([&] { return ShownIndexOf(0) != -1 && ShownIndexOf(4) != -1; }));
+}
+
+// The running programs figure counts what the list shows and says how many are hidden; with
+// nothing hidden it is the plain count again.
+TEST_F(MainDlg, RunningProgramsFigureSaysHowManyAreShownAndHidden) {
+    Open();
+    const auto figure = [&] { return dialog->FindElement(ZMainDlg::kProgramCountText)->GetInnerText(); };
+    const std::wstring all = FormatTableString(512, {L"7"});
+    EXPECT_TRUE(WaitUntil([&] { return figure() == all; })) << base::WideToUtf8(figure());
+
+    ClickElement(ZMainDlg::kHideSystemCheck);
+    EXPECT_EQ(2, dialog->GetHiddenProcessCount());
+    const std::wstring shown = FormatTableString(650, {L"5", L"2"});
+    EXPECT_EQ(L"Running Programs: 5 shown, 2 hidden", shown);
+    EXPECT_TRUE(WaitUntil([&] { return figure() == shown; })) << base::WideToUtf8(figure());
+
+    ClickElement(ZMainDlg::kHideSystemCheck);
+    EXPECT_TRUE(WaitUntil([&] { return figure() == all; })) << base::WideToUtf8(figure());
+    EXPECT_EQ(0, dialog->GetHiddenProcessCount());
+}
+
+// Without any other window the "Opened Windows" tab still opens: its list is empty and a line says
+// there is nothing to close.
+TEST_F(MainDlg, OpenedWindowsTabWithoutWindowsShowsThatThereIsNothingToClose) {
+    Open();
+    ASSERT_TRUE(dialog->OpenedWindows().empty());
+    CUxWindow* link = dialog->FindElement(ZMainDlg::kWindowsTabLink);
+    ASSERT_NE(nullptr, link);
+    EXPECT_FALSE(link->IsDisabled(false));
+
+    ClickElement(ZMainDlg::kWindowsTabLink);
+    EXPECT_EQ(1, dialog->GetShownTab());
+    EXPECT_TRUE(dialog->IsElementVisible(ZMainDlg::kWindowsList, true));
+    EXPECT_TRUE(dialog->IsElementVisible(ZMainDlg::kNoWindowsLine, true));
+    EXPECT_EQ(FormatTableString(651), dialog->FindElement(ZMainDlg::kNoWindowsLine)->GetInnerText());
+    EXPECT_FALSE(dialog->IsElementVisible(ZWindowListView::kControlId, false));
+
+    // A window appears: the list replaces the line.
+    const auto window = ShowOtherWindow(UniqueName(L"opened"));
+    ASSERT_TRUE(WaitUntil([&] { return dialog->OpenedWindows().size() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return dialog->IsElementVisible(ZWindowListView::kControlId, true); }));
+    EXPECT_FALSE(dialog->IsElementVisible(ZMainDlg::kNoWindowsLine, true));
 }
 
 TEST_F(MainDlg, OpenedWindowsTabStopsTheListRebuildWhileSamplingGoesOn) {
@@ -303,6 +349,51 @@ TEST_F(MainDlg, QuitEventClosesAnOpenMenuAndEndsTheRun) {
                     }}));
     EXPECT_EQ(0, dialog->RunModal());
     EXPECT_TRUE(menuWasOpen) << "the right click opened the process menu";
+    EXPECT_FALSE(dialog->InModalRun());
+}
+
+// The row's menu is the skinned one (every item drawn by the skin, the entries a row cannot take
+// greyed), chosen from the keyboard, and its command reaches the window as from a plain menu.
+TEST_F(MainDlg, ProcessMenuIsSkinnedAndItsCommandArrives) {
+    services.trackMenu = nullptr;  // the real menu
+    Open();
+    const int row = ShownIndexOf(1005);  // bravo: its file is not there
+    ASSERT_GE(row, 0);
+    RECT rect{};
+    ASSERT_NE(LB_ERR,
+              ::SendMessageW(ProcessList().GetHwnd(), LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect)));
+    int ownerDrawn = -1;
+    std::vector<bool> greyed;
+    const auto key = [](WPARAM vk) {
+        return [vk] {
+            if (HWND menu = ::FindWindowW(L"#32768", nullptr)) ::PostMessageW(menu, WM_KEYDOWN, vk, 1);
+        };
+    };
+    dialog_test::TimedSteps steps(
+        150, Steps({[&] {
+                        HWND window = ::FindWindowW(L"#32768", nullptr);
+                        if (window == nullptr) return;
+                        HMENU shown = reinterpret_cast<HMENU>(::SendMessageW(window, 0x01E1 /* MN_GETHMENU */, 0, 0));
+                        ownerDrawn = 0;
+                        for (int i = 0; shown && i < ::GetMenuItemCount(shown); ++i) {
+                            MENUITEMINFOW info{};
+                            info.cbSize = sizeof(info);
+                            info.fMask = MIIM_FTYPE | MIIM_STATE;
+                            ::GetMenuItemInfoW(shown, static_cast<UINT>(i), TRUE, &info);
+                            if (info.fType & MFT_OWNERDRAW) ++ownerDrawn;
+                            greyed.push_back((info.fState & MFS_GRAYED) != 0);
+                        }
+                    },
+                    key(VK_DOWN), key(VK_RETURN), [] { ::EndMenu(); }, [] { ::EndMenu(); }}));
+    const POINT p{300, (rect.top + rect.bottom) / 2};
+    dialog_test::Mouse(ProcessList().GetHwnd(), WM_MOUSEMOVE, p.x, p.y);
+    dialog_test::Mouse(ProcessList().GetHwnd(), WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
+    dialog_test::Mouse(ProcessList().GetHwnd(), WM_RBUTTONUP, p.x, p.y);
+    EXPECT_TRUE(WaitUntil([&] { return !prompt.questions.empty(); })) << "Close Program was chosen";
+    EXPECT_EQ(3, ownerDrawn);
+    EXPECT_EQ((std::vector<bool>{false, true, true}), greyed) << "no folder or properties without a file";
+    ASSERT_EQ(1u, prompt.questions.size());
+    EXPECT_EQ(FormatTableString(12, {UxOutsideText(L"bravo")}), prompt.questions[0].text);
     EXPECT_FALSE(dialog->InModalRun());
 }
 

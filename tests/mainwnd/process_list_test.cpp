@@ -3,6 +3,8 @@
 // processes that end under the user's hand, and notifications for rows that do not exist.
 #include <gtest/gtest.h>
 
+#include <shlwapi.h>
+
 #include <algorithm>
 
 #include "common/temp_folder.h"
@@ -236,9 +238,13 @@ TEST_F(ProcessRows, SelectedRowHasItsOwnBackground) {
     const auto background = [&](int row) {
         return FilledElement(row, ZProcessListView::kRowBackground)->GetStyle().background;
     };
-    EXPECT_EQ(RGB(0xEC, 0xF9, 0xFF), background(2));
+    EXPECT_EQ(RGB(0xCF, 0xE5, 0xFA), background(2));
     EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), background(1));
     EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), background(3));
+    // The row under the mouse has the hover colour.
+    dialog_test::Mouse(List(), WM_MOUSEMOVE, 300, RowRect(1).top + 20);
+    Pump(20);
+    EXPECT_EQ(RGB(0xEA, 0xF3, 0xFC), background(1));
 }
 
 TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
@@ -272,6 +278,54 @@ TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
     ASSERT_EQ(1u, prompt.questions.size());
     EXPECT_EQ(FormatTableString(12, {UxOutsideText(L"program.exe")}), prompt.questions[0].text);
     EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2), prompt.questions[0].style);
+}
+
+// A row offers only what can be done to its process: "System Idle" and "System" (and the system's
+// own programs) are never ended, so their rows show no "Close"; a row whose program file is
+// unknown offers no folder or properties; a row with nothing to offer has no menu at all, from the
+// gear or a right click.
+TEST_F(ProcessRows, RowsOfferOnlyTheActionsTheirProcessCanTake) {
+    wchar_t systemFolder[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetSystemDirectoryW(systemFolder, MAX_PATH));
+    const std::wstring services = std::wstring(systemFolder) + L"\\services.exe";
+    ASSERT_TRUE(::PathFileExistsW(services.c_str()));
+    system->processes.push_back({1021, L"services.exe", 0, 1u << 20, 0, 2, services});
+    WriteHostTable();
+    Open();
+
+    struct Case {
+        int32_t id;
+        bool closeLink;
+        bool menu;
+        bool closeEntry;
+        bool fileEntries;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false},    // System Idle
+        {4, false, false, false, false},    // System
+        {1021, false, true, false, true},   // a system program with its file
+        {1001, true, true, true, true},     // a program with its file
+        {1005, true, true, true, false},    // a program whose file is not there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const int row = ShownIndexOf(c.id);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(c.closeLink, FilledElement(row, ZProcessListView::kCloseLink)->IsVisible(false));
+        EXPECT_EQ(c.menu, FilledElement(row, ZProcessListView::kMenuButton)->IsVisible(false));
+
+        menus.clear();
+        ClickRow(row, 300, 40, true);
+        ASSERT_EQ(c.menu ? 1u : 0u, menus.size());
+        if (!c.menu) continue;
+        EXPECT_EQ(c.id, Processes().GetMenuProcess().GetProcessId());
+        const auto enabled = [&](UINT command) {
+            return (::GetMenuState(menus[0], command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+        };
+        EXPECT_EQ(c.closeEntry, enabled(ZProcessListView::kCloseProgramCommand));
+        EXPECT_EQ(c.fileEntries, enabled(ZProcessListView::kOpenDirectoryCommand));
+        EXPECT_EQ(c.fileEntries, enabled(ZProcessListView::kPropertiesCommand));
+    }
 }
 
 // The Wow64 branches on purpose, in either build. Without Wow64 the path cache is never consulted
@@ -406,10 +460,9 @@ TEST_F(ProcessRows, CloseOnAProcessThatHasEndedAsksNothingAndDropsTheRow) {
     ASSERT_EQ(1u, prompt.questions.size());
     EXPECT_EQ(FormatTableString(12, {UxOutsideText(L"bravo")}), prompt.questions[0].text);
 
-    // The system's own process is refused, not asked about.
+    // The system's own process offers no "Close": a click where it would be asks nothing.
     ClickRow(ShownIndexOf(4), 715, 29);
-    ASSERT_EQ(2u, prompt.questions.size());
-    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONWARNING), prompt.questions[1].style);
+    EXPECT_EQ(1u, prompt.questions.size());
 }
 
 TEST_F(ProcessRows, NotificationsForRowsThatDoNotExistChangeNothing) {

@@ -73,7 +73,7 @@ TEST(SortRules, RowsFollowEachColumnsKeyInBothDirections) {
     records.push_back(Record(12, L"alpha", 500000, 200, 1, 2));   // 5 %
     records.push_back(Record(4, L"System", 9000000, 50, 0, 0));   // ids 0 and 4 count as safe (2)
     std::vector<ProcessRow> rows;
-    for (auto& record : records) rows.push_back(ProcessRow{record->GetProcessId(), record.get()});
+    for (auto& record : records) rows.push_back(ProcessRow{record->GetProcessId(), record.get(), {}});
 
     const auto ids = [&rows] {
         std::vector<int32_t> result;
@@ -81,10 +81,10 @@ TEST(SortRules, RowsFollowEachColumnsKeyInBothDirections) {
         return result;
     };
 
-    SortRowsByColumn(rows, 0, kSortAscending);  // code-unit order: upper case first
-    EXPECT_EQ((std::vector<int32_t>{11, 4, 12, 10}), ids());
+    SortRowsByColumn(rows, 0, kSortAscending);  // without regard to case; "Alpha" before "alpha"
+    EXPECT_EQ((std::vector<int32_t>{11, 12, 10, 4}), ids());
     SortRowsByColumn(rows, 0, kSortDescending);
-    EXPECT_EQ((std::vector<int32_t>{10, 12, 4, 11}), ids());
+    EXPECT_EQ((std::vector<int32_t>{4, 10, 12, 11}), ids());
 
     SortRowsByColumn(rows, 3, kSortDescending);
     EXPECT_EQ((std::vector<int32_t>{10, 12, 11, 4}), ids());
@@ -98,6 +98,71 @@ TEST(SortRules, RowsFollowEachColumnsKeyInBothDirections) {
     SortRowsByColumn(rows, 1, kSortAscending);
     EXPECT_EQ(11, rows.front().processId);
     EXPECT_EQ(10, rows.back().processId);
+}
+
+TEST(SortRules, NamesCompareWithoutCaseThenByCodeUnit) {
+    EXPECT_LT(CompareRowNames(L"explorer.exe", L"QuillonMemOpt.exe"), 0);
+    EXPECT_GT(CompareRowNames(L"System Idle", L"services.exe"), 0);
+    EXPECT_LT(CompareRowNames(L"Alpha", L"alpha"), 0);  // only case differs: upper case first
+    EXPECT_GT(CompareRowNames(L"alpha", L"Alpha"), 0);
+    EXPECT_EQ(0, CompareRowNames(L"same", L"same"));
+    EXPECT_LT(CompareRowNames(L"abc", L"ABCD"), 0);
+}
+
+// The name column sorts on what the row shows, without regard to case, and rows whose keys are
+// equal keep one order whatever order they came in (so rows never jump between refreshes): by
+// name, then by process id.
+TEST(SortRules, NameColumnUsesTheShownNameAndEqualKeysKeepOneOrder) {
+    struct Row {
+        int32_t id;
+        const wchar_t* instance;
+        const wchar_t* shown;
+        uint64_t cpuTicks;
+        uint64_t workingSet;
+        uint64_t io;
+    };
+    const Row table[] = {
+        {0, L"Idle", L"System Idle", 0, 0, 0},
+        {4, L"System", L"System", 0, 100, 0},
+        {30, L"QuillonMemOpt", L"QuillonMemOpt.exe", 0, 100, 0},
+        {20, L"explorer", L"explorer.exe", 0, 100, 0},
+        {41, L"helper", L"helper.exe", 0, 200, 0},
+        {40, L"helper", L"helper.exe", 0, 200, 0},
+        {50, L"Helper", L"Helper.exe", 0, 200, 0},
+        {60, L"noname", L"", 0, 50, 0},  // no shown name yet: the instance name stands for it
+    };
+    struct Case {
+        int column;
+        int direction;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {0, kSortAscending, {20, 50, 40, 41, 60, 30, 4, 0}},
+        {0, kSortDescending, {0, 4, 30, 60, 40, 41, 50, 20}},
+        // Equal figures: by the shown name, then by id, in either direction of the column.
+        {3, kSortDescending, {50, 40, 41, 20, 30, 4, 60, 0}},
+        {3, kSortAscending, {0, 60, 20, 30, 4, 50, 40, 41}},
+        {2, kSortAscending, {20, 50, 40, 41, 60, 30, 4, 0}},
+        {4, kSortDescending, {20, 50, 40, 41, 60, 30, 4, 0}},
+        {1, kSortAscending, {20, 50, 40, 41, 60, 30, 4, 0}},
+    };
+    std::vector<std::unique_ptr<CProcessPerfRecord>> records;
+    std::vector<ProcessRow> input;
+    for (const Row& row : table) {
+        records.push_back(Record(row.id, row.instance, row.cpuTicks, row.workingSet, row.io, 2));
+        input.push_back(ProcessRow{row.id, records.back().get(), row.shown});
+    }
+    for (const Case& c : cases) {
+        // The same rows in several orders, as successive refreshes may bring them.
+        for (size_t start = 0; start < input.size(); ++start) {
+            std::vector<ProcessRow> rows;
+            for (size_t i = 0; i < input.size(); ++i) rows.push_back(input[(start + i * 3) % input.size()]);
+            SortRowsByColumn(rows, c.column, c.direction);
+            std::vector<int32_t> ids;
+            for (const ProcessRow& row : rows) ids.push_back(row.processId);
+            EXPECT_EQ(c.expected, ids) << "column " << c.column << " direction " << c.direction << " start " << start;
+        }
+    }
 }
 
 struct SummaryCase {

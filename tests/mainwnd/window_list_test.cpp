@@ -360,7 +360,7 @@ TEST_F(WindowRows, MenuCommandsActOnTheStoredRowAndSkipAProgramThatEnded) {
     EXPECT_EQ(1u, prompt.questions.size());
 }
 
-TEST_F(WindowRows, WithoutOpenedWindowsTheListHidesAndTheTabLinkIsDisabled) {
+TEST_F(WindowRows, WithoutOpenedWindowsTheListGivesWayToTheNothingToCloseLine) {
     Open();
     ProbeWindow probe(L"closes", UniqueName(L"window"));
     ASSERT_TRUE(probe.WaitReady());
@@ -371,8 +371,9 @@ TEST_F(WindowRows, WithoutOpenedWindowsTheListHidesAndTheTabLinkIsDisabled) {
     // Only when the desktop has no other opened window can the page be empty.
     ASSERT_TRUE(WaitUntil([&] { return RowOf(probe.Window()) == -1; }));
     if (!dialog->OpenedWindows().empty()) GTEST_SKIP() << "other windows are open on this desktop";
-    EXPECT_TRUE(link->IsDisabled(false));
+    EXPECT_FALSE(link->IsDisabled(false)) << "the tab still opens";
     EXPECT_FALSE(dialog->IsElementVisible(ZWindowListView::kControlId, false));
+    EXPECT_TRUE(dialog->IsElementVisible(ZMainDlg::kNoWindowsLine, false));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "optimize/vireo_wnd_optdlg.h"
 #include "speedup_test_support.h"
 #include "uxframework/resources/outside_text.h"
+#include "uxframework/controls/controls.h"
+#include "uxframework/skins/skin_pool.h"
 
 namespace {
 
@@ -298,6 +300,27 @@ TEST_F(WndOptChoosing, CheckAllUnchecksAndChecksEveryRow) {
             }
         }
         EXPECT_FALSE(IsDisabled(d, kMainButton));
+        ClickElement(d, kCloseButton);
+    });
+}
+
+// "Check All" is drawn with the rows' own check pictures, its box in line with theirs.
+TEST_F(WndOptChoosing, CheckAllWearsTheRowsCheckPictures) {
+    auto dialog = MakeDialog(records_);
+    RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
+        auto* check = dynamic_cast<CUxCheckBox*>(d.FindElement(kCheckAll));
+        ASSERT_NE(nullptr, check);
+        EXPECT_EQ(UxSkinPool::Get("listcheck"), check->GetBoxSkin());
+
+        CUxListBox& list = d.List();
+        list.RedrawRow(RowOfMemory(d), true);
+        const CUxWindow* rowBox = list.GetTemplate().FindChildById(kRowMemoryCheck);
+        ASSERT_NE(nullptr, rowBox);
+        POINT listOrigin{0, 0};
+        ::MapWindowPoints(list.GetHwnd(), d.GetView().GetHwnd(), &listOrigin, 1);
+        EXPECT_EQ(listOrigin.x + rowBox->GetRect().left, check->GetRect().left);
+
+        SaveScreenshot(d.GetHwnd(), L"checklist_check_all");
         ClickElement(d, kCloseButton);
     });
 }

@@ -5,6 +5,8 @@
 #include "base/system_library.h"
 #include "uxframework/controls/controls.h"
 #include "uxframework/resources/parse.h"
+#include "uxframework/skins/skin.h"
+#include "uxframework/skins/skin_pool.h"
 #include "uxframework/elements/window_registry.h"
 
 namespace {
@@ -100,6 +102,10 @@ int CUxCheckBox::SetAttribute(std::string_view name, std::string_view value, boo
         check_ = ParseDecimal(value);
         return S_OK;
     }
+    if (name == "boxskin") {
+        boxSkin_ = UxSkinPool::Get(value);
+        return S_OK;
+    }
     return CUxWindow::SetAttribute(name, value, loading);
 }
 
@@ -114,15 +120,50 @@ bool CUxCheckBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
     const bool handled = CUxWindow::ProcessMessage(message, wParam, lParam, result);
     if (message == WM_NCCALCSIZE && position_.count != 4) {
         if (auto* size = reinterpret_cast<SIZE*>(lParam)) {
-            size->cx += kCheckTextOffset;
-            if (size->cy < 14) size->cy = 13;
+            if (boxSkin_) {
+                const SIZE box = boxSkin_->GetSkinSize();
+                size->cx += box.cx + kBoxSkinTextGap;
+                if (size->cy < box.cy) size->cy = box.cy;
+            } else {
+                size->cx += kCheckTextOffset;
+                if (size->cy < 14) size->cy = 13;
+            }
         }
     }
     return handled;
 }
 
+int CUxCheckBox::PaintBoxSkin(HDC dc) {
+    const SIZE size = boxSkin_->GetSkinSize();
+    const int top = rect_.top + ((rect_.bottom - rect_.top) - size.cy) / 2;
+    const RECT box{rect_.left, top, rect_.left + size.cx, top + size.cy};
+    const int frame = (state_ & UX_STATE_CHECKED) ? kBoxSkinCheckedFrame : kBoxSkinUncheckedFrame;
+    if (!IsDisabled(true)) {
+        boxSkin_->Draw(dc, box, frame);
+    } else if (size.cx > 0 && size.cy > 0) {
+        // Disabled: the picture over what lies below, blended at a third of its strength.
+        base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(size.cx, size.cy);
+        if (canvas) {
+            ::BitBlt(canvas.Dc(), 0, 0, size.cx, size.cy, dc, box.left, box.top, SRCCOPY);
+            boxSkin_->Draw(canvas.Dc(), RECT{0, 0, size.cx, size.cy}, frame);
+            const BLENDFUNCTION blend{AC_SRC_OVER, 0, 96, 0};
+            ::GdiAlphaBlend(dc, box.left, box.top, size.cx, size.cy, canvas.Dc(), 0, 0, size.cx, size.cy, blend);
+        }
+    }
+    return box.right + kBoxSkinTextGap;
+}
+
 void CUxCheckBox::OnPaint(HDC dc) {
     if (!dc) return;
+    if (boxSkin_) {
+        const int textLeft = PaintBoxSkin(dc);
+        style_.textMode = (style_.textMode & ~static_cast<UINT>(DT_BOTTOM)) | DT_VCENTER;
+        UxDcPreparer prepared(dc, *this);
+        RECT text = rect_;
+        text.left = textLeft;
+        DrawInnerText(dc, text);
+        return;
+    }
     const RECT box{rect_.left, rect_.top, rect_.left + kCheckBoxWidth, rect_.bottom};
     theme_.Draw(container_, dc, kCheckBoxPart, box, state_, IsDisabled(true));
     style_.textMode = (style_.textMode & ~static_cast<UINT>(DT_BOTTOM)) | DT_VCENTER;

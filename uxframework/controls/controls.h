@@ -174,19 +174,31 @@ int UxButtonThemeState(UINT state, bool disabled);
 // "check": a check box; a release over it toggles the checked state bit.
 class CUxCheckBox : public CUxWindow {
 public:
+    // Space between a skin-drawn box and the text.
+    static constexpr int kBoxSkinTextGap = 6;
+    // The frames of a box skin: checked, unchecked (as the list rows' "listcheck").
+    static constexpr int kBoxSkinCheckedFrame = 0;
+    static constexpr int kBoxSkinUncheckedFrame = 1;
+
     const char* GetClassName() const override { return "check"; }
-    // `check` (stored only), then the common attributes.
+    // `check` (stored only), `boxskin` (a skin whose frames 0 and 1 draw the checked and the
+    // unchecked box instead of the system's, faded when disabled), then the common attributes.
     int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
     bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool NeedRedrawOnStateChange() const override { return true; }
 
     int GetCheckAttribute() const { return check_; }
+    CUxSkinBase* GetBoxSkin() const { return boxSkin_; }
 
 protected:
     void OnPaint(HDC dc) override;
+    // Draws the box skin's frame for the state at the element's left, vertically centred; returns
+    // the text's left edge.
+    int PaintBoxSkin(HDC dc);
 
     UxButtonTheme theme_;
     int check_ = 0;
+    CUxSkinBase* boxSkin_ = nullptr;  // owned by the skin pool
 };
 
 // "radio": a radio button of the group `group`; a release over it checks it and unchecks the

@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "ux/control_test_helpers.h"
+#include "ux/dialog_test_support.h"
+#include "uxframework/skins/skin.h"
+#include "uxframework/skins/skin_pool.h"
 #include "uxframework/controls/controls.h"
 #include "uxframework/elements/window_registry.h"
 
@@ -110,6 +113,80 @@ TEST(CheckBox, CheckedAndUncheckedDrawDifferently) {
         if (classic) SaveCanvasForReview(on, L"control_check_classic");
     }
     UxButtonTheme::ForceClassicForTesting(false);
+}
+
+// "boxskin": the box is the skin's picture (frame 0 checked, 1 unchecked, as the list rows show
+// them) at the left, centred in the height, with the text after it; a disabled box fades the
+// picture; the size makes room for the picture.
+TEST(CheckBox, BoxSkinDrawsTheSkinsPicturesInsteadOfTheSystemBox) {
+    dialog_test::LoadRealTables();
+    CUxSkinBase* skin = UxSkinPool::Get("listcheck");
+    ASSERT_NE(nullptr, skin);
+    const SIZE picture = skin->GetSkinSize();
+    ASSERT_GT(picture.cx, 0);
+    const auto reference = [&](int frame) {
+        base::MemoryCanvas canvas = WhiteCanvas(picture.cx, picture.cy);
+        skin->Draw(canvas.Dc(), RECT{0, 0, picture.cx, picture.cy}, frame);
+        return canvas;
+    };
+    const base::MemoryCanvas checkedPicture = reference(CUxCheckBox::kBoxSkinCheckedFrame);
+    const base::MemoryCanvas uncheckedPicture = reference(CUxCheckBox::kBoxSkinUncheckedFrame);
+
+    CUxStatic text;
+    LoadXml(text, "<text pos=\"2,2\">Check All</text>");
+    Place(text, 0, 0, 200, 40);
+    const LONG textWidth = text.GetRect().right - text.GetRect().left;
+
+    struct Case {
+        UINT state;
+        bool disabled;
+        const base::MemoryCanvas* expected;  // null: faded
+    };
+    const Case cases[] = {
+        {UX_STATE_CHECKED, false, &checkedPicture},
+        {0, false, &uncheckedPicture},
+        {UX_STATE_CHECKED | UX_STATE_HOVER, false, &checkedPicture},
+        {UX_STATE_CHECKED, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        CUxCheckBox box;
+        LoadXml(box, "<check boxskin=\"listcheck\" crtext=\"000000\" pos=\"2,2\">Check All</check>");
+        Place(box, 0, 0, 200, 40);
+        ASSERT_EQ(skin, box.GetBoxSkin());
+        const RECT& r = box.GetRect();
+        EXPECT_EQ(textWidth + picture.cx + CUxCheckBox::kBoxSkinTextGap, r.right - r.left);
+        EXPECT_GE(r.bottom - r.top, picture.cy);
+        box.ModifyState(c.state | (c.disabled ? UX_STATE_DISABLED : 0u), 0);
+        base::MemoryCanvas canvas = WhiteCanvas(200, 40);
+        box.RedrawRegion(canvas.Dc(), nullptr);
+
+        const int top = r.top + ((r.bottom - r.top) - picture.cy) / 2;
+        int same = 0;
+        int lighter = 0;
+        for (int y = 0; y < picture.cy; ++y) {
+            for (int x = 0; x < picture.cx; ++x) {
+                const unsigned drawn = PixelAt(canvas, r.left + x, top + y) & 0xFFFFFFu;
+                const unsigned want = PixelAt(checkedPicture, x, y) & 0xFFFFFFu;
+                if (c.expected) {
+                    same += drawn == (PixelAt(*c.expected, x, y) & 0xFFFFFFu);
+                } else if (want != 0xFFFFFFu) {
+                    lighter += Red(drawn) + Green(drawn) + Blue(drawn) > Red(want) + Green(want) + Blue(want);
+                }
+            }
+        }
+        if (c.expected) {
+            EXPECT_EQ(picture.cx * picture.cy, same) << "the picture as the rows draw it";
+        } else {
+            EXPECT_GT(lighter, 10) << "a disabled box is faded";
+        }
+        const LONG textLeft = r.left + picture.cx + CUxCheckBox::kBoxSkinTextGap;
+        EXPECT_EQ(Count(canvas, RECT{r.left + picture.cx, r.top, textLeft, r.bottom}, Dark), 0);
+        if (!c.disabled) {
+            EXPECT_GT(Count(canvas, RECT{textLeft, r.top, r.right, r.bottom}, Dark), 0) << "the text";
+        }
+        if (c.state == UX_STATE_CHECKED && !c.disabled) SaveCanvasForReview(canvas, L"control_check_boxskin");
+    }
 }
 
 class RadioGroup : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/resources/png_pool.h"
 #include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/row_colors.h"
 #include "uxframework/skins/skin.h"
 #include "uxframework/skins/skin_pool.h"
 #include "uxframework/resources/string_table.h"
@@ -488,6 +490,51 @@ TEST_F(RealResources, ContextMenusCarryTheirCommandsInOrder) {
             EXPECT_EQ(::GetMenuItemID(popup, static_cast<int>(i)), c.commands[i]) << "menu " << c.menu;
         }
     }
+}
+
+// The lists' own texts: the running programs shown and hidden, the empty window list.
+TEST_F(RealResources, ListCountTextsTakeTheirFigures) {
+    ASSERT_NE(UxString::Get(650), nullptr);
+    EXPECT_EQ(Conversions(Text(650)), L"d,d");
+    ASSERT_NE(UxString::Get(651), nullptr);
+    EXPECT_EQ(Conversions(Text(651)), L"");
+}
+
+// CIE lightness (0 black .. 100 white) of a colour on an sRGB screen.
+double Lightness(COLORREF color) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double y = 0.2126 * linear(GetRValue(color)) + 0.7152 * linear(GetGValue(color)) +
+                     0.0722 * linear(GetBValue(color));
+    return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y;
+}
+
+// Hover and selection backgrounds a user can tell from white on a typical screen (a few percent of
+// lightness, not the 1-2 they were), still quiet enough for the grey and dark texts on them, and
+// the selection a clear step from the hover; the built-in colours stand in for a table without
+// the classes.
+TEST_F(RealResources, RowBackgroundsAreVisibleYetQuiet) {
+    const COLORREF plain = UxRowBackground(false, false);
+    const COLORREF hover = UxRowBackground(false, true);
+    const COLORREF selected = UxRowBackground(true, false);
+    EXPECT_EQ(RGB(0xFF, 0xFF, 0xFF), plain);
+    EXPECT_EQ(selected, UxRowBackground(true, true)) << "selection wins over hover";
+    for (const COLORREF color : {hover, selected}) {
+        EXPECT_LE(Lightness(color), 97.0) << std::hex << color;
+        EXPECT_GE(Lightness(color), 86.0) << std::hex << color;
+        EXPECT_GE(GetBValue(color), GetRValue(color)) << "in the blue family";
+    }
+    EXPECT_GE(Lightness(hover) - Lightness(selected), 2.5);
+    EXPECT_EQ("EAF3FC", UxRowBackgroundText(false, true));
+
+    ASSERT_TRUE(UxStylePool::LoadFromXml("<style><class name=\"other\" crbg=\"123456\"/></style>"));
+    EXPECT_EQ(kUxRowHoverColor, UxRowBackground(false, true));
+    EXPECT_EQ(kUxRowSelectedColor, UxRowBackground(true, false));
+    EXPECT_EQ(kUxRowPlainColor, UxRowBackground(false, false));
+    ASSERT_TRUE(UxStylePool::Load(101));
+    EXPECT_EQ(hover, UxRowBackground(false, true));
 }
 
 }  // namespace
