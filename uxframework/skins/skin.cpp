@@ -1,6 +1,7 @@
 // The skin base, the factory, and the two kinds without pictures (drawn button, gradation).
 #include "uxframework/skins/skin.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/gdi_guards.h"
@@ -70,6 +71,7 @@ std::unique_ptr<CUxSkinBase> CreateSkin(std::string_view kind) {
     if (kind == "imghorzex") return std::make_unique<CUxSkinImgHorzExtend>();
     if (kind == "gradation") return std::make_unique<CUxSkinGradation>();
     if (kind == "png") return std::make_unique<CUxPngSkin>();
+    if (kind == "outline") return std::make_unique<CUxSkinOutline>();
     return nullptr;
 }
 
@@ -81,6 +83,35 @@ bool FillGradient(HDC dc, const RECT& rect, COLORREF from, COLORREF to, bool ver
     TRIVERTEX vertices[2] = {Vertex(rect.left, rect.top, from), Vertex(rect.right, rect.bottom, to)};
     GRADIENT_RECT mesh{0, 1};
     return gradientFill(dc, vertices, 2, &mesh, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H) != FALSE;
+}
+
+// ---- "outline" ----
+
+int CUxSkinOutline::SetAttribute(std::string_view name, std::string_view value, bool) {
+    if (ReadColor(name, value, "color", color_)) return S_OK;
+    if (name == "width") {
+        width_ = std::clamp(ParseDecimal(value), 1, kMaxWidth);
+        return S_OK;
+    }
+    if (name == "inset") {
+        inset_ = std::clamp(ParseDecimal(value), 0, kMaxInset);
+        return S_OK;
+    }
+    return E_FAIL;
+}
+
+void CUxSkinOutline::Draw(HDC dc, const RECT& rect, int) {
+    if (!dc || color_ == CLR_INVALID) return;
+    RECT outer = rect;
+    ::InflateRect(&outer, -inset_, -inset_);
+    if (IsEmpty(outer)) return;
+    // Bands no thicker than half the rectangle, so a small one fills instead of overlapping.
+    const int across = std::min<int>(width_, (outer.right - outer.left + 1) / 2);
+    const int down = std::min<int>(width_, (outer.bottom - outer.top + 1) / 2);
+    FillSolid(dc, RECT{outer.left, outer.top, outer.right, outer.top + down}, color_);
+    FillSolid(dc, RECT{outer.left, outer.bottom - down, outer.right, outer.bottom}, color_);
+    FillSolid(dc, RECT{outer.left, outer.top, outer.left + across, outer.bottom}, color_);
+    FillSolid(dc, RECT{outer.right - across, outer.top, outer.right, outer.bottom}, color_);
 }
 
 void SetGradientMissingForTesting(bool missing) { g_gradientMissingForTesting = missing; }

@@ -23,7 +23,8 @@ public:
     virtual bool IgnoreState() const;
 };
 
-// A new skin for an XML tag ("imglst", "imgframe", "button", "imghorzex", "gradation", "png"); null
+// A new skin for an XML tag ("imglst", "imgframe", "button", "imghorzex", "gradation", "png",
+// "outline"); null
 // for any other tag. The caller then lets it Load the element.
 std::unique_ptr<CUxSkinBase> CreateSkin(std::string_view kind);
 
@@ -160,6 +161,23 @@ private:
     COLORREF to_ = CLR_INVALID;
     bool vertical_ = false;
     int size_ = 0;
+};
+
+// "outline": a rectangle's outline of `width` pixels (1 to 8) in `color`, `inset` pixels (0 to 64)
+// inside the rectangle; the inside is left as it is. Marks such as the list's focused row.
+class CUxSkinOutline : public CUxSkinBase {
+public:
+    static constexpr int kMaxWidth = 8;
+    static constexpr int kMaxInset = 64;
+
+    const char* GetClassName() const override { return "outline"; }
+    int SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    void Draw(HDC dc, const RECT& rect, int state) override;
+
+private:
+    COLORREF color_ = CLR_INVALID;
+    int width_ = 1;
+    int inset_ = 0;
 };
 
 // "png": one sub-image of a PNG strip at the rectangle's top-left corner, never scaled; the state is

@@ -8,7 +8,8 @@
 namespace skin_values {
 
 // The kinds a skin is made from, in the order CreateSkin asks them.
-inline constexpr std::string_view kSkinKinds[] = {"imglst", "imgframe", "button", "imghorzex", "gradation", "png"};
+inline constexpr std::string_view kSkinKinds[] = {"imglst",    "imgframe", "button", "imghorzex",
+                                                  "gradation", "png",      "outline"};
 
 constexpr bool IsSkinKind(std::string_view tag) {
     for (std::string_view kind : kSkinKinds) {
