@@ -4,6 +4,7 @@
 // through the window's own pre-translation, as its modal loop runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "common/bitmap_file.h"
@@ -255,6 +256,27 @@ TEST_F(MainKeys, WindowRowKeysSwitchToTheWindowOpenItsMenuAndCloseIt) {
     Key(WindowList().GetHwnd(), VK_DELETE);
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(other->window); }));
     EXPECT_TRUE(prompt.questions.empty());
+}
+
+TEST_F(MainKeys, TheKeyboardsRowStaysWithItsProgramAndTakesTheNextWhenItEnds) {
+    OpenActive();
+    Type(ProcessListWindow(), L"delta");
+    const int delta = ShownIndexOf(1013);
+    ASSERT_EQ(delta, Selected(ProcessList()));
+    // A program that uses more memory moves delta down a row at the next rebuild.
+    system->processes.push_back({1020, L"foxtrot.exe", 100000, 200u << 20, 0, 2, L""});
+    ASSERT_TRUE(WaitUntil([&] { return ShownIndexOf(1020) != -1; }));
+    EXPECT_EQ(ShownIndexOf(1013), Selected(ProcessList()));
+    EXPECT_EQ(delta + 1, Selected(ProcessList()));
+
+    // Delta ends: the row at its place has the keyboard, with the mark.
+    const int row = Selected(ProcessList());
+    system->processes.erase(std::remove_if(system->processes.begin(), system->processes.end(),
+                                           [](const FakeProcess& p) { return p.processId == 1013; }),
+                            system->processes.end());
+    ASSERT_TRUE(WaitUntil([&] { return ShownIndexOf(1013) == -1; }));
+    EXPECT_EQ(row, Selected(ProcessList()));
+    EXPECT_TRUE(MarkOn(ProcessList(), row));
 }
 
 TEST_F(MainKeys, F5RefreshesAtOnce) {
