@@ -114,6 +114,17 @@ TEST_F(MainKeys, OpeningPutsTheKeyboardOnTheFirstProgramWithTheFocusMark) {
     ::SetFocus(Main());
     PumpKeys();
     EXPECT_FALSE(MarkOn(ProcessList(), 1));
+
+    // A click on a row gives the list the focus, on that row.
+    RECT row{};
+    ASSERT_TRUE(ProcessList().GetItemRect(3, row));
+    dialog_test::Mouse(ProcessListWindow(), WM_MOUSEMOVE, 300, row.top + 20);
+    dialog_test::Mouse(ProcessListWindow(), WM_LBUTTONDOWN, 300, row.top + 20, MK_LBUTTON);
+    dialog_test::Mouse(ProcessListWindow(), WM_LBUTTONUP, 300, row.top + 20);
+    PumpKeys();
+    EXPECT_EQ(::GetFocus(), ProcessListWindow());
+    EXPECT_EQ(3, Selected(ProcessList()));
+    EXPECT_TRUE(MarkOn(ProcessList(), 3));
 }
 
 TEST_F(MainKeys, ListKeysReachTheShownListWhereverTheFocusIsInTheWindow) {
