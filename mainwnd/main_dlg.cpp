@@ -25,6 +25,7 @@
 #include "monitor/processes/process_actions.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/host/skinned_menu.h"
+#include "uxframework/listbox/listbox_keys.h"
 #include "uxframework/resources/string_table.h"
 
 namespace {
@@ -154,6 +155,12 @@ bool ZMainDlg::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             return OnSysCommand(wParam, result);
         case kMsgActivate:
             BringToFront(wParam);
+            result = 0;
+            return true;
+        case WM_ACTIVATE:
+            // The keyboard starts in the shown list (a minimised window keeps no focus).
+            if (LOWORD(wParam) == WA_INACTIVE || HIWORD(wParam) != 0) return false;
+            FocusShownList();
             result = 0;
             return true;
         case WM_MOUSEWHEEL:
@@ -499,6 +506,86 @@ void ZMainDlg::ShowTab(int tab) {
     shownTab_ = tab;
 }
 
+void ZMainDlg::SwitchToTab(int tab) {
+    if (tab == 0) {
+        SetTabLinks(0);
+        ::SetTimer(hwnd_, kProcessListTimer, kProcessListPeriodMs, nullptr);
+        ShowTab(0);
+        // The list was not rebuilt while the other tab showed: it catches up now.
+        RunProcessListRefresh();
+    } else {
+        SetTabLinks(1);
+        ::KillTimer(hwnd_, kProcessListTimer);
+        ShowTab(1);
+    }
+    FocusShownList();
+}
+
+HWND ZMainDlg::ShownList() {
+    HWND list = shownTab_ == 0 ? processView_.List().GetHwnd() : windowView_.List().GetHwnd();
+    return list != nullptr && ::IsWindowVisible(list) ? list : nullptr;
+}
+
+void ZMainDlg::FocusShownList() {
+    if (!hwnd_ || IsEnding()) return;
+    HWND list = ShownList();
+    ::SetFocus(list != nullptr ? list : hwnd_);
+}
+
+void ZMainDlg::RefreshNow() {
+    RunProcessListRefresh();
+    RefreshWindowsPage();
+}
+
+bool ZMainDlg::FilterMessage(MSG* message) {
+    if (message == nullptr || !hwnd_ || IsEnding() || !::IsWindowEnabled(hwnd_)) return false;
+    if (message->hwnd != hwnd_ && !::IsChild(hwnd_, message->hwnd)) return false;
+    const UINT kind = message->message;
+    if (kind != WM_KEYDOWN && kind != WM_SYSKEYDOWN && kind != WM_CHAR) return false;
+    const bool control = ::GetKeyState(VK_CONTROL) < 0;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const bool alt = ::GetKeyState(VK_MENU) < 0;
+
+    if (kind == WM_KEYDOWN && !alt) {
+        const WPARAM key = message->wParam;
+        if (key == VK_F5 && !control) {
+            RefreshNow();
+            return true;
+        }
+        if (control && key == VK_TAB) {
+            // Two tabs: forwards and backwards both go to the other one.
+            const int tab = 1 - shownTab_;
+            const CUxWindow* link = FindElement(tab == 0 ? kProgramsTabLink : kWindowsTabLink);
+            if (link == nullptr || !link->IsDisabled(true)) SwitchToTab(tab);
+            return true;
+        }
+        if (control && !shift && (key == '1' || key == '2' || key == VK_NUMPAD1 || key == VK_NUMPAD2)) {
+            const int tab = key == '1' || key == VK_NUMPAD1 ? 0 : 1;
+            // A tab whose link is disabled cannot be chosen with the mouse either.
+            const CUxWindow* link = FindElement(tab == 0 ? kProgramsTabLink : kWindowsTabLink);
+            if (link == nullptr || !link->IsDisabled(true)) SwitchToTab(tab);
+            return true;
+        }
+    }
+
+    // The list keys belong to the shown list wherever the focus is in the window.
+    HWND list = ShownList();
+    if (list == nullptr || message->hwnd == list) return false;
+    bool listKey = false;
+    if (kind == WM_CHAR) {
+        listKey = message->wParam >= 0x20 && message->wParam != 0x7F && !control && !alt;
+    } else if (kind == WM_SYSKEYDOWN) {
+        listKey = message->wParam == VK_F10 && shift;
+    } else {
+        listKey = IsListNavigationKey(static_cast<int>(message->wParam)) || message->wParam == VK_RETURN ||
+                  message->wParam == VK_DELETE || message->wParam == VK_APPS;
+    }
+    if (!listKey) return false;
+    ::SetFocus(list);
+    message->hwnd = list;
+    return false;
+}
+
 void ZMainDlg::SetTabLinks(int tab) {
     SetElementAttribute(kProgramsTabLink, "class", tab == 0 ? "linktextclicked" : "linktext");
     SetElementAttribute(kWindowsTabLink, "class", tab == 0 ? "linktext" : "linktextclicked");
@@ -570,16 +657,10 @@ bool ZMainDlg::OnElementClick(int elementId) {
             RunProcessListRefresh();
             return true;
         case kProgramsTabLink:
-            SetTabLinks(0);
-            ::SetTimer(hwnd_, kProcessListTimer, kProcessListPeriodMs, nullptr);
-            ShowTab(0);
-            // The list was not rebuilt while the other tab showed: it catches up now.
-            RunProcessListRefresh();
+            SwitchToTab(0);
             return true;
         case kWindowsTabLink:
-            SetTabLinks(1);
-            ::KillTimer(hwnd_, kProcessListTimer);
-            ShowTab(1);
+            SwitchToTab(1);
             return true;
         case kWindowsSpeedUpButton:
         case kProgramsSpeedUpButton:
@@ -673,17 +754,22 @@ void ZMainDlg::LeaveModalRun() {
     for (WPARAM request : pending) ::PostMessageW(hwnd_, kMsgActivate, request, 0);
 }
 
-void ZMainDlg::TrackMenu(HMENU menu) {
+void ZMainDlg::TrackMenu(HMENU menu, std::optional<POINT> at) {
     if (menu == nullptr || IsEnding()) return;
     ModalScope modal(*this, true);
+    POINT position{};
+    if (at) {
+        position = *at;
+    } else {
+        ::GetCursorPos(&position);
+    }
+    lastMenuPosition_ = position;
     if (services_.trackMenu) {
         services_.trackMenu(menu, hwnd_);
         return;
     }
-    POINT cursor{};
-    ::GetCursorPos(&cursor);
     ::SetForegroundWindow(hwnd_);
-    UxTrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, hwnd_);
+    UxTrackPopupMenu(menu, TPM_RIGHTBUTTON, position.x, position.y, hwnd_);
     // Lets the menu close properly when the window was not in the foreground.
     ::PostMessageW(hwnd_, WM_NULL, 0, 0);
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -83,6 +84,11 @@ public:
     ~ZMainDlg() override;
 
     bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    // The window's keys, before the message reaches the focused window: F5, Ctrl+Tab,
+    // Ctrl+Shift+Tab, Ctrl+1 and Ctrl+2 wherever the focus is in the window; the list keys (moving,
+    // Enter, Delete, the menu keys, typed text) go to the shown list when the focus is elsewhere in
+    // the window.
+    bool FilterMessage(MSG* message) override;
 
     // --- processes ---
     // One sample of the processes: host table, missing paths, "Hide System Programs", sorted rows.
@@ -107,6 +113,15 @@ public:
     // --- page ---
     // Shows the element groups of tab t and hides the other's.
     void ShowTab(int tab);
+    // The tab links' action: tab t shown with its link marked, the process list's rebuild running
+    // only on tab 0, and the keyboard focus on the shown list.
+    void SwitchToTab(int tab);
+    // The list the shown tab shows (null when it is hidden or absent), and the focus put there (or
+    // on the window when there is none).
+    HWND ShownList();
+    void FocusShownList();
+    // F5: a new sample of the processes and the opened windows, shown at once.
+    void RefreshNow();
     // Rebuilds the opened windows and their list, then the page around it (UpdateWindowsPage).
     void RefreshWindowsPage();
     // The count line (815); the list (809) shown when there are opened windows, else the line that
@@ -143,8 +158,11 @@ public:
         bool menu_;
     };
     bool InModalRun() const noexcept { return modalDepth_ > 0; }
-    // Shows a context menu at the cursor (or through the services); the command comes as WM_COMMAND.
-    void TrackMenu(HMENU menu);
+    // Shows a context menu at the cursor, or at `at` (screen coordinates) when the keyboard asked
+    // for it (or through the services); the command comes as WM_COMMAND.
+    void TrackMenu(HMENU menu, std::optional<POINT> at = std::nullopt);
+    // Where the last menu was shown (screen coordinates).
+    POINT LastMenuPosition() const noexcept { return lastMenuPosition_; }
 
     // --- what the views use ---
     IUserPrompt& Prompt();
@@ -238,6 +256,7 @@ private:
     int windowListState_ = -1;  // 1 shown, 0 hidden, -1 not set yet
 
     ULONGLONG lastSampleTick_ = 0;
+    POINT lastMenuPosition_{0, 0};
     int modalDepth_ = 0;
     bool menuOpen_ = false;
     bool speedUpRunning_ = false;

@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "mainwnd/main_dlg.h"
 #include "mainwnd/row_background.h"
+#include "mainwnd/row_keys.h"
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/wow64_guard.h"
 #include "uxframework/resources/outside_text.h"
@@ -47,7 +48,6 @@ bool ZProcessListView::Create(HWND parent) {
     if (!list_.Create(parent, kControlId)) return false;
     list_.LoadTemplateResource(kRowLayoutId);
     templateState_ = -1;
-    list_.SetFocusOnClick(false);
     list_.SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
     menu_.Reset(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMenuResourceId)));
     popup_ = menu_ ? ::GetSubMenu(menu_.Get(), 0) : nullptr;
@@ -97,6 +97,11 @@ void ZProcessListView::ShowRows(const std::vector<ProcessRow>& rows) {
         if (id == expandedProcessId_) expandedRow_ = static_cast<int>(i);
         if (id == selectedProcess) newSelection = static_cast<int>(i);
     }
+    // The keyboard's row never vanishes under it: when its process went, the row at its place
+    // takes over.
+    if (newSelection < 0 && selectedRow >= 0 && !shown_.empty() && Exists() && list_.HasFocus()) {
+        newSelection = std::min(selectedRow, static_cast<int>(shown_.size()) - 1);
+    }
     if (expandedRow_ < 0) expandedProcessId_ = -1;
 
     // The facts of processes no longer shown go, once they clearly outnumber the rows.
@@ -130,6 +135,8 @@ bool ZProcessListView::OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& res
         case ListMeasureRow:
         case ListClick:
         case ListRightClick:
+        case ListKeyDown:
+        case ListRowText:
             break;
         default:
             return false;
@@ -155,6 +162,18 @@ bool ZProcessListView::OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& res
         case ListClick:
             result = Click(*reinterpret_cast<const UxNmListClick*>(lParam));
             break;
+        case ListKeyDown:
+            result = KeyDown(*reinterpret_cast<UxNmListKey*>(lParam));
+            break;
+        case ListRowText: {
+            auto* record = reinterpret_cast<UxNmListRowText*>(lParam);
+            record->text[0] = L'\0';
+            if (record->row >= 0 && static_cast<size_t>(record->row) < shown_.size()) {
+                SetRowText(*record, cache_.Facts(shown_[static_cast<size_t>(record->row)]).displayName);
+            }
+            result = 0;
+            break;
+        }
         default:
             result = RightClick(*reinterpret_cast<const UxNmListClick*>(lParam));
             break;
@@ -267,9 +286,36 @@ LRESULT ZProcessListView::Click(const UxNmListClick& record) {
     return 0;
 }
 
-LRESULT ZProcessListView::RightClick(const UxNmListClick& record) {
+LRESULT ZProcessListView::RightClick(const UxNmListClick& record, std::optional<POINT> at) {
     if (!IsClickableRow(record.row)) return E_FAIL;
-    ShowMenuFor(shown_[static_cast<size_t>(record.row)]);
+    ShowMenuFor(shown_[static_cast<size_t>(record.row)], at);
+    return 0;
+}
+
+LRESULT ZProcessListView::KeyDown(UxNmListKey& record) {
+    if (!IsClickableRow(record.row)) return E_FAIL;
+    // The keys do what the mouse does on the row: a click on its name, on "Close", a right click.
+    UxNmListClick click{};
+    click.hdr = record.hdr;
+    click.row = record.row;
+    const int row = record.row;
+    if (record.key == VK_RETURN && record.modifiers == 0) {
+        record.handled = 1;
+        click.elementId = kName;
+        Click(click);
+        // An expanded row grows downwards: all of it is brought into view.
+        if (Exists() && row < list_.GetItemCount()) {
+            ::SendMessageW(list_.GetHwnd(), UXLB_ENSUREVISIBLE, static_cast<WPARAM>(row), 0);
+        }
+    } else if (record.key == VK_DELETE && record.modifiers == 0) {
+        record.handled = 1;
+        click.elementId = kCloseLink;
+        Click(click);
+    } else if (record.key == VK_APPS) {
+        record.handled = 1;
+        click.elementId = kMenuButton;
+        RightClick(click, RowMenuPoint(list_.GetHwnd(), row, kRowHeight));
+    }
     return 0;
 }
 
@@ -288,7 +334,7 @@ void ZProcessListView::ToggleExpansion(int row) {
     list_.RefreshHover();
 }
 
-void ZProcessListView::ShowMenuFor(const CProcessItem& item) {
+void ZProcessListView::ShowMenuFor(const CProcessItem& item, std::optional<POINT> at) {
     if (popup_ == nullptr) return;
     const ProcessRowFacts& facts = cache_.Facts(item);
     if (!HasMenuEntries(facts)) return;
@@ -299,7 +345,7 @@ void ZProcessListView::ShowMenuFor(const CProcessItem& item) {
     enable(kOpenDirectoryCommand, facts.fileExists);
     enable(kPropertiesCommand, facts.fileExists);
     menuProcess_ = item;
-    owner_.TrackMenu(popup_);
+    owner_.TrackMenu(popup_, at);
 }
 
 void ZProcessListView::CloseProgram(const CProcessItem& item) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/handle.h"
@@ -69,7 +70,7 @@ public:
     const std::vector<CProcessItem>& ShownRows() const { return shown_; }
 
     // A notification of the list: fill (1), click (2), measure (3), largest height (4), right click
-    // (7). True when handled, with the answer in `result`.
+    // (7), key (8), row text (9). True when handled, with the answer in `result`.
     bool OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& result);
     // The process menu's commands, on the copy taken when the menu opened.
     void OnMenuCommand(UINT command);
@@ -82,10 +83,14 @@ public:
 private:
     LRESULT FillRow(UxNmListRow& record);
     LRESULT Click(const UxNmListClick& record);
-    LRESULT RightClick(const UxNmListClick& record);
+    // The row's menu, at the cursor or, from the keyboard, at `at`.
+    LRESULT RightClick(const UxNmListClick& record, std::optional<POINT> at = std::nullopt);
+    // Enter expands or collapses the row as a click on it does, Delete is its "Close", the menu
+    // keys open its menu at the row.
+    LRESULT KeyDown(UxNmListKey& record);
     bool IsClickableRow(int row) const;
     void ToggleExpansion(int row);
-    void ShowMenuFor(const CProcessItem& item);
+    void ShowMenuFor(const CProcessItem& item, std::optional<POINT> at = std::nullopt);
     // The "Close" flow for a row or menu item: asks, terminates, refreshes the list; nothing is
     // asked when the process is gone.
     void CloseProgram(const CProcessItem& item);

@@ -2,12 +2,14 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
 #include "base/strings.h"
 #include "mainwnd/main_dlg.h"
 #include "mainwnd/row_background.h"
+#include "mainwnd/row_keys.h"
 #include "monitor/format/status_color.h"
 #include "monitor/host_suite/app_context.h"
 #include "monitor/processes/process_actions.h"
@@ -76,7 +78,6 @@ ZWindowListView::ZWindowListView(ZMainDlg& owner, std::wstring usageMappingName)
 bool ZWindowListView::Create(HWND parent) {
     if (!list_.Create(parent, kControlId)) return false;
     list_.LoadTemplateResource(kRowLayoutId);
-    list_.SetFocusOnClick(false);
     list_.SetFixedRowHeight(kRowHeight);
     list_.SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
     UpdateWindowList();
@@ -86,6 +87,9 @@ bool ZWindowListView::Create(HWND parent) {
 }
 
 void ZWindowListView::Refresh(const PerfRecordRefMap& processRecords, HWND mainWindow) {
+    selectedRow_ = Exists() ? list_.GetSelectedIndex() : -1;
+    selectedWindow_ = selectedRow_ >= 0 && selectedRow_ < Count() ? Records()[static_cast<size_t>(selectedRow_)].window
+                                                                  : nullptr;
     catalogue_.BuildWindowList(processRecords, mainWindow);
     // Owner texts go with the last window of their program; texts without a friendly name are
     // made again now and then.
@@ -101,17 +105,31 @@ void ZWindowListView::Refresh(const PerfRecordRefMap& processRecords, HWND mainW
 void ZWindowListView::UpdateWindowList() {
     if (!Exists()) return;
     const int count = Count();
+    // The selection stays with its window; when that went, and the list has the keyboard, the row
+    // at its place takes over.
+    int selection = -1;
+    for (int i = 0; selectedWindow_ != nullptr && i < count; ++i) {
+        if (Records()[static_cast<size_t>(i)].window == selectedWindow_) selection = i;
+    }
+    if (selection < 0 && selectedRow_ >= 0 && count > 0 && list_.HasFocus()) selection = std::min(selectedRow_, count - 1);
     if (list_.GetItemCount() == count) {
+        ::SendMessageW(list_.GetHwnd(), LB_SETCURSEL, static_cast<WPARAM>(selection), 0);
         list_.RedrawAll();
         list_.RefreshHover();
     } else {
         list_.ResetRows(count);
+        ::SendMessageW(list_.GetHwnd(), LB_SETCURSEL, static_cast<WPARAM>(selection), 0);
         list_.KeepScrollAfterReset(kRowHeight);
     }
+    selectedWindow_ = selection >= 0 ? Records()[static_cast<size_t>(selection)].window : nullptr;
+    selectedRow_ = selection;
 }
 
 bool ZWindowListView::OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& result) {
-    if (header.code != ListFillRow && header.code != ListClick && header.code != ListRightClick) return false;
+    if (header.code != ListFillRow && header.code != ListClick && header.code != ListRightClick &&
+        header.code != ListKeyDown && header.code != ListRowText) {
+        return false;
+    }
     if (!Exists()) {
         result = E_POINTER;
         return true;
@@ -120,6 +138,13 @@ bool ZWindowListView::OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& resu
         result = FillRow(*reinterpret_cast<UxNmListRow*>(lParam));
     } else if (header.code == ListClick) {
         result = Click(*reinterpret_cast<const UxNmListClick*>(lParam));
+    } else if (header.code == ListKeyDown) {
+        result = KeyDown(*reinterpret_cast<UxNmListKey*>(lParam));
+    } else if (header.code == ListRowText) {
+        auto* record = reinterpret_cast<UxNmListRowText*>(lParam);
+        record->text[0] = L'\0';
+        if (record->row >= 0 && record->row < Count()) SetRowText(*record, Records()[static_cast<size_t>(record->row)].title);
+        result = 0;
     } else {
         result = RightClick(*reinterpret_cast<const UxNmListClick*>(lParam));
     }
@@ -195,15 +220,38 @@ LRESULT ZWindowListView::Click(const UxNmListClick& record) {
     return 0;
 }
 
-LRESULT ZWindowListView::RightClick(const UxNmListClick& record) {
+LRESULT ZWindowListView::RightClick(const UxNmListClick& record, std::optional<POINT> at) {
     if (!IsClickableRow(record.row)) return E_FAIL;
     currentWindow_ = Records()[static_cast<size_t>(record.row)];
-    ShowMenu();
+    ShowMenu(at);
     return 0;
 }
 
-void ZWindowListView::ShowMenu() {
-    if (popup_ != nullptr) owner_.TrackMenu(popup_);
+LRESULT ZWindowListView::KeyDown(UxNmListKey& record) {
+    if (!IsClickableRow(record.row)) return E_FAIL;
+    // The keys do what the mouse does on the row: "Open Window" of its menu, its "Close", a right
+    // click.
+    UxNmListClick click{};
+    click.hdr = record.hdr;
+    click.row = record.row;
+    if (record.key == VK_RETURN && record.modifiers == 0) {
+        record.handled = 1;
+        currentWindow_ = Records()[static_cast<size_t>(record.row)];
+        OnMenuCommand(kOpenWindowCommand);
+    } else if (record.key == VK_DELETE && record.modifiers == 0) {
+        record.handled = 1;
+        click.elementId = kCloseLink;
+        Click(click);
+    } else if (record.key == VK_APPS) {
+        record.handled = 1;
+        click.elementId = kMenuButton;
+        RightClick(click, RowMenuPoint(list_.GetHwnd(), record.row, kRowHeight));
+    }
+    return 0;
+}
+
+void ZWindowListView::ShowMenu(std::optional<POINT> at) {
+    if (popup_ != nullptr) owner_.TrackMenu(popup_, at);
 }
 
 void ZWindowListView::OnMenuCommand(UINT command) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,7 +73,8 @@ public:
     const std::vector<CWindowRecord>& Records() const { return catalogue_.GetWindowRecords(); }
     int Count() const { return static_cast<int>(Records().size()); }
 
-    // A notification of the list: fill (1), click (2), right click (7). True when handled.
+    // A notification of the list: fill (1), click (2), right click (7), key (8), row text (9). True
+    // when handled.
     bool OnNotify(const NMHDR& header, LPARAM lParam, LRESULT& result);
     // The window menu's commands, on the copy of the record taken at the last click.
     void OnMenuCommand(UINT command);
@@ -97,9 +99,13 @@ public:
 private:
     LRESULT FillRow(UxNmListRow& record);
     LRESULT Click(const UxNmListClick& record);
-    LRESULT RightClick(const UxNmListClick& record);
+    // The row's menu, at the cursor or, from the keyboard, at `at`.
+    LRESULT RightClick(const UxNmListClick& record, std::optional<POINT> at = std::nullopt);
+    // Enter switches to the row's window ("Open Window"), Delete is its "Close", the menu keys
+    // open its menu at the row.
+    LRESULT KeyDown(UxNmListKey& record);
     bool IsClickableRow(int row) const;
-    void ShowMenu();
+    void ShowMenu(std::optional<POINT> at = std::nullopt);
     // Tells the user that the program waits for an answer, then brings its question to the front.
     void TellWaitingForAnswer(const std::wstring& name, const std::wstring& title, HWND question);
     // Whether the record's program still runs under its id (after a fresh sample).
@@ -116,5 +122,8 @@ private:
         bool friendly = false;
     };
     std::unordered_map<std::wstring, OwnerTextEntry> ownerTexts_;
+    // The window of the selected row when the records were last rebuilt: the selection follows it.
+    HWND selectedWindow_ = nullptr;
+    int selectedRow_ = -1;
     int refreshes_ = 0;
 };

@@ -1,6 +1,7 @@
 // The real QuillonMemOpt.exe started as a user would: its window appears; a second start hands its
 // request over and exits with 0 (the running copy re-sorts by CPU, or comes to the front); the
-// host suite's quit event, set from another process, and the close button end it with 0.
+// host suite's quit event, set from another process, and the close button end it with 0; keys
+// typed on the keyboard move the focus mark through the list.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -144,6 +145,44 @@ TEST_F(Program, NamesTakenFirstByAnotherProgramNeitherStopItNorReceiveItsRequest
         EXPECT_EQ(0u, WaitPumping(squatter, kBound)) << "requests the other program received";
         window_ = nullptr;
     }
+}
+
+// The top of the focus mark in the list (main window client coordinates, read from the screen down
+// the middle of the list), or -1 when none shows.
+int FocusMarkTop(HWND window) {
+    const base::MemoryCanvas canvas = end_to_end::CaptureWindow(window);
+    for (int y = 180; y < canvas.Height() - 40; ++y) {
+        if (PixelAt(canvas, 300, y) == 0x7BA7DC && PixelAt(canvas, 500, y) == 0x7BA7DC) return y;
+    }
+    return -1;
+}
+
+// Keys pressed and released as the keyboard makes them.
+void TypeKey(WORD key) {
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = key;
+    inputs[1].type = INPUT_KEYBOARD;
+    inputs[1].ki.wVk = key;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, inputs, sizeof(INPUT));
+}
+
+TEST_F(Program, KeysMoveTheFocusMarkThroughTheList) {
+    Start();
+    ::SetForegroundWindow(window_);
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
+    int first = -1;
+    ASSERT_TRUE(WaitFor([&] { return (first = FocusMarkTop(window_)) != -1; })) << "the first row has the mark";
+    TypeKey(VK_END);
+    int last = -1;
+    EXPECT_TRUE(WaitFor([&] { return (last = FocusMarkTop(window_)) > first; })) << "End moves it down";
+    SaveCanvasForReview(end_to_end::CaptureWindow(window_), L"program_keyboard_end");
+    TypeKey(VK_HOME);
+    EXPECT_TRUE(WaitFor([&] { return FocusMarkTop(window_) == first; })) << "Home takes it back";
+
+    EXPECT_EQ(0u, end_to_end::SetQuitEvent());
+    EXPECT_EQ(0u, WaitForExit());
 }
 
 TEST_F(Program, CloseButtonEndsItWithZero) {

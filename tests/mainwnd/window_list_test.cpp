@@ -376,4 +376,26 @@ TEST_F(WindowRows, WithoutOpenedWindowsTheListGivesWayToTheNothingToCloseLine) {
     EXPECT_TRUE(dialog->IsElementVisible(ZMainDlg::kNoWindowsLine, false));
 }
 
+TEST_F(WindowRows, SelectionStaysWithItsWindowWhenTheRowsChangeOrder) {
+    ProbeWindow first(L"closes", UniqueName(L"window"));
+    ProbeWindow second(L"closes", UniqueName(L"window"));
+    ASSERT_TRUE(first.WaitReady());
+    ASSERT_TRUE(second.WaitReady());
+    Open();
+    ASSERT_GE(WaitForRow(first.Window()), 0);
+    ASSERT_GE(WaitForRow(second.Window()), 0);
+    ShowWindowsTab();
+    // The rows follow the windows' stacking: the window brought to the front moves to the top row.
+    const HWND chosen = RowOf(first.Window()) > RowOf(second.Window()) ? first.Window() : second.Window();
+    const HWND other = chosen == first.Window() ? second.Window() : first.Window();
+    ClickRow(RowOf(chosen), 200, 16);
+    ASSERT_EQ(RowOf(chosen), Windows().List().GetSelectedIndex());
+    for (HWND front : {chosen, other}) {
+        const HWND behind = front == chosen ? other : chosen;
+        ActivateWindow(front);
+        ASSERT_TRUE(WaitUntil([&] { return RowOf(front) < RowOf(behind); })) << "the rows change places";
+        EXPECT_EQ(RowOf(chosen), Windows().List().GetSelectedIndex()) << "the selection goes with its window";
+    }
+}
+
 }  // namespace

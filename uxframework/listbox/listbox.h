@@ -15,6 +15,7 @@
 
 #include "base/gdi_guards.h"
 #include "uxframework/listbox/listbox_layout.h"
+#include "uxframework/listbox/listbox_keys.h"
 #include "uxframework/containers/dialog.h"
 #include "uxframework/listbox/listbox_notify.h"
 
@@ -159,6 +160,14 @@ private:
 // Rows drawn from an element-tree template: the owner fills the template for a row (ListFillRow)
 // just before it is drawn; the mouse is routed to the elements of the row under it. T is the
 // final list class.
+//
+// Keyboard: the list takes the focus (on a click, unless SetFocusOnClick(false), or from its owner)
+// and its selected row is the focused row; a focus without a selected row selects the first row in
+// view. Up, Down, PageUp, PageDown, Home and End move it and scroll it into view; typed characters
+// find the next row whose text (ListRowText) starts with them; other keys go to the owner as
+// ListKeyDown, the context-menu key and Shift+F10 as VK_APPS. While the list has the focus, the
+// focused row carries the focus mark: the skin of style class "listfocus" (kFocusStyleClass),
+// drawn over the row.
 template <class T>
 class CUxListBoxImpl : public CUxListBoxBase {
 public:
@@ -191,6 +200,14 @@ public:
     CUxDialog& GetTemplate() { return template_; }
 
     void SetFocusOnClick(bool focus) { focusOnClick_ = focus; }
+    bool HasFocus() const { return hasFocus_; }
+    // Makes `row` the selected (focused) row and scrolls it into view; false for a row that does
+    // not exist.
+    bool SelectRowAndShow(int row);
+    // The style class whose skin draws the focus mark over the focused row.
+    static constexpr const char* kFocusStyleClass = "listfocus";
+    // The clock that times typing (milliseconds); an empty function restores GetTickCount64.
+    void SetTickSource(std::function<unsigned long long()> source) { tickSource_ = std::move(source); }
     // Every row this high (without asking the owner); 0 or less asks the owner again.
     void SetFixedRowHeight(int height);
     int GetFixedRowHeight() const { return fixedRowHeight_; }
@@ -245,6 +262,19 @@ protected:
     CUxWindow* SendReleaseInRow(UINT handle, int row, UINT message, WPARAM keys, int x, int y);
     void OnLeftButtonDown(WPARAM keys, int x, int y);
     void OnLeftButtonDoubleClick(WPARAM keys, int x, int y);
+    void OnFocusChange(bool focused);
+    // A key press: navigation, the context-menu key, or ListKeyDown; true when it was used.
+    bool OnKeyDown(int key);
+    // A typed character: finds a row by the text typed so far; true when it was used.
+    bool OnChar(wchar_t character);
+    // Sends ListKeyDown for the focused row (scrolled into view first); true when the owner used it.
+    bool NotifyKey(int key);
+    // The text row `row` shows, from the owner (ListRowText).
+    std::wstring RowText(int row);
+    // The first row that shows in the client area, or -1.
+    int FirstVisibleRow();
+    // The focus mark over a row drawn in `dc` at `rect`.
+    void DrawFocusMark(HDC dc, const RECT& rect);
     void OnSize();
     bool OnSetCursor(LPARAM lParam);
     void OnCaptureChanged(HWND gainer);
@@ -288,6 +318,13 @@ protected:
     bool hasLastPosition_ = false;
     PushButton pushedBy_ = PushButton::None;
     bool inSize_ = false;
+    bool hasFocus_ = false;
+    // A click is taking the focus: it chooses the row itself.
+    bool inPress_ = false;
+    // A Shift+F10 was used: its release must not open the menu bar.
+    bool swallowF10Up_ = false;
+    ListTypeAhead typeAhead_;
+    std::function<unsigned long long()> tickSource_;
 };
 
 class CUxListBox : public CUxListBoxImpl<CUxListBox> {

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,8 +19,11 @@
 #include "uxframework/resources/layout_load.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/style.h"
 #include "uxframework/resources/xml_document.h"
 #include "uxframework/elements/window_registry.h"
+#include "uxframework/skins/skin.h"
+#include "uxframework/skins/skin_pool.h"
 
 namespace {
 
@@ -350,7 +354,30 @@ void CUxListBoxImpl<T>::DrawItem(const DRAWITEMSTRUCT& record) {
         if (hover) hover->ModifyState(hoverBits, 0);
         ::SetBkMode(dc, previousMode);
     }
+    if (hasFocus_ && row == selected_) DrawFocusMark(dc, area);
     ::BitBlt(record.hDC, rect.left, rect.top, width, height, dc, 0, 0, SRCCOPY);
+}
+
+template <class T>
+void CUxListBoxImpl<T>::DrawFocusMark(HDC dc, const RECT& rect) {
+    // The skin folder may restyle the mark; without a skin for it the system's dotted rectangle
+    // still shows where the keyboard is.
+    CUxSkinBase* skin = nullptr;
+    if (UxStylePool::Has(kFocusStyleClass)) {
+        const std::string& name = UxStylePool::Get(kFocusStyleClass).skinName;
+        if (!name.empty()) skin = UxSkinPool::Get(name);
+    }
+    if (skin) {
+        skin->Draw(dc, rect, 0);
+        return;
+    }
+    RECT inner = rect;
+    ::InflateRect(&inner, -1, -1);
+    const COLORREF previousText = ::SetTextColor(dc, RGB(0, 0, 0));
+    const COLORREF previousBack = ::SetBkColor(dc, RGB(0xFF, 0xFF, 0xFF));
+    ::DrawFocusRect(dc, &inner);
+    ::SetBkColor(dc, previousBack);
+    ::SetTextColor(dc, previousText);
 }
 
 // --- hit testing and mouse routing ---
@@ -468,7 +495,10 @@ void CUxListBoxImpl<T>::SelectRow(int row) {
 
 template <class T>
 CUxWindow* CUxListBoxImpl<T>::PressRow(int x, int y, int& row, POINT& inRow) {
-    if (focusOnClick_) ::SetFocus(window_);
+    if (focusOnClick_ && ::GetFocus() != window_) {
+        ScopedFlag pressing(inPress_);
+        ::SetFocus(window_);
+    }
     row = ItemFromPoint(x, y);
     SelectRow(row);
     inRow = POINT{0, 0};
@@ -624,6 +654,97 @@ void CUxListBoxImpl<T>::OnSize() {
     if (!inLayout_) FrameChanged(window_);
 }
 
+// --- keyboard ---
+
+template <class T>
+int CUxListBoxImpl<T>::FirstVisibleRow() {
+    if (layoutDirty_ && redrawEnabled_) Layout();
+    const int clientHeight = ClientSize().cy;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (ListRowVisible(items_[i].rect, clientHeight)) return static_cast<int>(i);
+    }
+    return items_.empty() ? -1 : 0;
+}
+
+template <class T>
+bool CUxListBoxImpl<T>::SelectRowAndShow(int row) {
+    if (!window_ || !IsValidIndex(row)) return false;
+    SelectRow(row);
+    if (!window_) return false;
+    ::SendMessageW(window_, UXLB_ENSUREVISIBLE, static_cast<WPARAM>(row), 0);
+    return true;
+}
+
+template <class T>
+void CUxListBoxImpl<T>::OnFocusChange(bool focused) {
+    hasFocus_ = focused;
+    typeAhead_.Reset();
+    // The keyboard needs a row to start from: the first one in view, unless a click chooses one.
+    if (focused && !inPress_ && !IsValidIndex(selected_) && !items_.empty()) {
+        SelectRowAndShow(FirstVisibleRow());
+        return;
+    }
+    RedrawRow(selected_, false);
+}
+
+template <class T>
+bool CUxListBoxImpl<T>::NotifyKey(int key) {
+    if (IsValidIndex(selected_)) ::SendMessageW(window_, UXLB_ENSUREVISIBLE, static_cast<WPARAM>(selected_), 0);
+    UxNmListKey record{};
+    record.row = IsValidIndex(selected_) ? selected_ : -1;
+    record.key = key;
+    record.modifiers = (::GetKeyState(VK_SHIFT) < 0 ? ListKeyShift : 0) | (::GetKeyState(VK_CONTROL) < 0 ? ListKeyControl : 0);
+    record.handled = 0;
+    SendNotify(record.hdr, ListKeyDown);
+    return record.handled != 0;
+}
+
+template <class T>
+bool CUxListBoxImpl<T>::OnKeyDown(int key) {
+    if (IsListNavigationKey(key)) {
+        typeAhead_.Reset();
+        if (layoutDirty_ && redrawEnabled_) Layout();
+        std::vector<RECT> rects;
+        rects.reserve(items_.size());
+        for (const Item& item : items_) rects.push_back(item.rect);
+        const int target = ListNavigationTarget(key, selected_, rects.data(), rects.size(), ClientSize().cy);
+        SelectRowAndShow(target);
+        return true;
+    }
+    // The context-menu key; taken here, the default processing cannot turn it into a second
+    // request.
+    if (key == VK_APPS) {
+        NotifyKey(VK_APPS);
+        return true;
+    }
+    return NotifyKey(key);
+}
+
+template <class T>
+std::wstring CUxListBoxImpl<T>::RowText(int row) {
+    UxNmListRowText record{};
+    record.row = row;
+    SendNotify(record.hdr, ListRowText);
+    record.text[std::size(record.text) - 1] = L'\0';
+    return record.text;
+}
+
+template <class T>
+bool CUxListBoxImpl<T>::OnChar(wchar_t character) {
+    // Control characters (Enter, Esc, Tab, Backspace) are keys, not text; a space only continues
+    // a text.
+    if (character < 0x20 || character == 0x7F) return false;
+    const unsigned long long now = tickSource_ ? tickSource_() : ::GetTickCount64();
+    if (character == L' ' && !typeAhead_.Continues(now)) return false;
+    const ListTypeAhead::Search search = typeAhead_.Add(character, now);
+    const HWND window = window_;
+    const int row = ListFindRowByPrefix(GetItemCount(), selected_, search, [this, window](int r) {
+        return window_ == window && IsValidIndex(r) ? RowText(r) : std::wstring();
+    });
+    if (row >= 0 && window_ == window) SelectRowAndShow(row);
+    return true;
+}
+
 // --- message map ---
 
 template <class T>
@@ -661,7 +782,50 @@ bool CUxListBoxImpl<T>::ProcessWindowMessage(HWND window, UINT message, WPARAM w
         case WM_SETCURSOR:
             result = OnSetCursor(lParam) ? TRUE : FALSE;
             break;
+        case WM_SETFOCUS:
+            OnFocusChange(true);
+            SetMsgHandled(false);
+            break;
+        case WM_KILLFOCUS:
+            OnFocusChange(false);
+            SetMsgHandled(false);
+            break;
+        case WM_GETDLGCODE:
+            result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+            break;
         case WM_KEYDOWN:
+            if (!OnKeyDown(static_cast<int>(wParam))) SetMsgHandled(false);
+            break;
+        case WM_SYSKEYDOWN:
+            // Shift+F10 asks for the row's menu; F10 alone and Alt combinations stay the system's.
+            if (wParam == VK_F10 && ::GetKeyState(VK_SHIFT) < 0) {
+                NotifyKey(VK_APPS);
+                swallowF10Up_ = true;
+            } else {
+                SetMsgHandled(false);
+            }
+            break;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            // The release of a menu key that was used here would ask for the menu (or the menu
+            // bar) once more.
+            if (wParam == VK_APPS && message == WM_KEYUP) break;
+            if (wParam == VK_F10 && swallowF10Up_) {
+                swallowF10Up_ = false;
+                break;
+            }
+            SetMsgHandled(false);
+            break;
+        case WM_CHAR:
+            if (!OnChar(static_cast<wchar_t>(wParam))) SetMsgHandled(false);
+            break;
+        case WM_CONTEXTMENU:
+            // From the keyboard (no position): the focused row's menu.
+            if (static_cast<DWORD>(lParam) == 0xFFFFFFFF) {
+                NotifyKey(VK_APPS);
+            } else {
+                SetMsgHandled(false);
+            }
             break;
         case WM_SIZE:
             OnSize();

@@ -13,6 +13,8 @@ enum UxListNotifyCode : UINT {
     ListMaxRowHeight = 4,  // UxNmListMaxRowHeight: the largest height any row will have
     ListDoubleClick = 5,   // UxNmListClick: an element of a row was double-clicked
     ListRightClick = 7,    // UxNmListClick: an element of a row was right-clicked
+    ListKeyDown = 8,       // UxNmListKey: a key the list does not use itself, for the focused row
+    ListRowText = 9,       // UxNmListRowText: the text a row shows, for typing to find a row
 };
 
 // Codes 1 and 3. The owner writes the row's height into `height` (0 on entry).
@@ -29,6 +31,31 @@ struct UxNmListClick {
     NMHDR hdr;
     std::int32_t row;
     std::int32_t elementId;
+};
+
+// Code 8. Sent for the keys the list does not use for moving the focused row (Enter, Delete, ...);
+// the context-menu key and Shift+F10 both arrive as VK_APPS. The owner sets `handled` to 1 when it
+// acted on the key (the list then gives it no default processing).
+struct UxNmListKey {
+    NMHDR hdr;
+    std::int32_t row;        // the focused (selected) row, or -1
+    std::int32_t key;        // virtual-key code
+    std::int32_t modifiers;  // UxListKeyModifiers bits held with the key
+    std::int32_t handled;    // 0 on entry
+};
+
+enum UxListKeyModifiers : std::int32_t {
+    ListKeyShift = 1,
+    ListKeyControl = 2,
+};
+
+// Code 9. The owner copies the start of what row `row` shows as its name (at least the first
+// characters; the list compares only as many as were typed) into `text`, terminated; an empty text
+// never matches.
+struct UxNmListRowText {
+    NMHDR hdr;
+    std::int32_t row;
+    wchar_t text[128];
 };
 
 // Code 4. The owner writes the height (0 on entry).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "common/bitmap_file.h"
 #include "uxframework/listbox/listbox.h"
 #include "uxframework/resources/style.h"
+#include "uxframework/skins/skin_pool.h"
 #include "uxframework/elements/window_registry.h"
 
 namespace {
@@ -56,6 +58,8 @@ struct Notice {
     int hover;
     int selected;
     int element;
+    int key = 0;        // ListKeyDown
+    int modifiers = 0;  // ListKeyDown
 };
 
 // The owner: answers the list's questions like the main window does and writes down every
@@ -109,6 +113,15 @@ public:
     int outOfRange = 0;        // notifications naming a row the list does not have
     std::vector<bool> checked;
     std::function<void(int row)> onFill;  // runs inside the fill notification
+    std::vector<std::wstring> names;      // answers to ListRowText; rows not listed show no name
+    bool takeKeys = true;                 // answer ListKeyDown as handled
+    std::vector<Notice> Keys() const {
+        std::vector<Notice> keys;
+        for (const Notice& n : log) {
+            if (n.code == ListKeyDown) keys.push_back(n);
+        }
+        return keys;
+    }
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -169,6 +182,25 @@ private:
                 }
                 return 0;
             }
+            case ListKeyDown: {
+                auto* record = const_cast<UxNmListKey*>(reinterpret_cast<const UxNmListKey*>(header));
+                Notice notice{header->code, record->row, 0, 0, 0};
+                notice.key = record->key;
+                notice.modifiers = record->modifiers;
+                log.push_back(notice);
+                if (record->row < -1 || record->row >= count) ++outOfRange;
+                record->handled = takeKeys ? 1 : 0;
+                return 0;
+            }
+            case ListRowText: {
+                auto* record = const_cast<UxNmListRowText*>(reinterpret_cast<const UxNmListRowText*>(header));
+                if (record->row < 0 || record->row >= count) ++outOfRange;
+                if (record->row >= 0 && static_cast<std::size_t>(record->row) < names.size()) {
+                    lstrcpynW(record->text, names[static_cast<std::size_t>(record->row)].c_str(),
+                              static_cast<int>(std::size(record->text)));
+                }
+                return 0;
+            }
             default:
                 log.push_back({header->code, -1, 0, 0, 0});
                 return 0;
@@ -205,6 +237,8 @@ protected:
         owner_->checked.clear();
         owner_->outOfRange = 0;
         owner_->onFill = nullptr;
+        owner_->names.clear();
+        owner_->takeKeys = true;
         list_ = std::make_unique<CUxNetMonitorListBox>();
         owner_->list = list_.get();
         ASSERT_TRUE(list_->Create(owner_->hwnd, kListId));
@@ -940,6 +974,246 @@ TEST_F(ListBoxWindowTest, TemplateMustBeAListItem) {
     EXPECT_TRUE(list_->SetElementAttributeW(101, "tip", L"\x4E2D"));
     EXPECT_TRUE(list_->ShowElement(102, false));
     EXPECT_FALSE(list_->ShowElement(999, false));
+}
+
+// --- keyboard ---
+
+// Key messages as the keyboard sends them to the focused window, run through the message loop
+// (TranslateMessage turns presses into characters). Modifier keys are held through the thread's
+// keyboard state, which is what GetKeyState reads.
+class KeyboardState {
+public:
+    explicit KeyboardState(std::initializer_list<int> held) {
+        ::GetKeyboardState(saved_);
+        BYTE state[256];
+        ::GetKeyboardState(state);
+        for (int key : held) state[key] |= 0x80;
+        ::SetKeyboardState(state);
+    }
+    ~KeyboardState() { ::SetKeyboardState(saved_); }
+    KeyboardState(const KeyboardState&) = delete;
+    KeyboardState& operator=(const KeyboardState&) = delete;
+
+private:
+    BYTE saved_[256];
+};
+
+void PressKey(HWND window, int key, bool system = false) {
+    const UINT scan = ::MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+    ::PostMessageW(window, system ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(key),
+                   static_cast<LPARAM>(1 | (scan << 16)));
+    ::PostMessageW(window, system ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(key),
+                   static_cast<LPARAM>(1 | (scan << 16) | (1u << 30) | (1u << 31)));
+    Pump();
+}
+
+void TypeText(HWND window, const std::wstring& text) {
+    for (wchar_t c : text) ::PostMessageW(window, WM_CHAR, c, 1);
+    Pump();
+}
+
+class ListBoxKeyboardTest : public ListBoxWindowTest {
+protected:
+    void SetUp() override {
+        ListBoxWindowTest::SetUp();
+        list_->SetTickSource([this] { return now_; });
+    }
+    void TearDown() override {
+        // The focus leaves the list before it goes.
+        if (::GetFocus() == Hwnd()) ::SetFocus(nullptr);
+        ListBoxWindowTest::TearDown();
+    }
+    void Focus() {
+        ::SetFocus(Hwnd());
+        Pump();
+        ASSERT_EQ(::GetFocus(), Hwnd());
+    }
+    int Selected() { return static_cast<int>(Send(LB_GETCURSEL)); }
+    // The row shows whole in the client area.
+    bool InView(int row) {
+        const RECT r = Rect(row);
+        return r.top >= 0 && r.bottom <= kListHeight;
+    }
+    // What the list shows on screen (the window must be uncovered).
+    base::MemoryCanvas Shot() {
+        ::UpdateWindow(Hwnd());
+        base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(kListWidth, kListHeight);
+        {
+            base::WindowDc dc(Hwnd());
+            ::BitBlt(canvas.Dc(), 0, 0, kListWidth, kListHeight, dc.Get(), 0, 0, SRCCOPY);
+        }
+        ::GdiFlush();
+        return canvas;
+    }
+    unsigned long long now_ = 5000000;
+};
+
+TEST_F(ListBoxKeyboardTest, NavigationKeysMoveTheSelectionAndScrollItIntoView) {
+    Reset(20);  // rows of 30 in 150 pixels: five in view
+    Focus();
+    EXPECT_EQ(Selected(), 0) << "the focus picks the first row in view";
+    struct Step {
+        int key;
+        int row;
+        int top;  // where the row is then (its top in the client area)
+    } steps[] = {
+        {VK_DOWN, 1, 30}, {VK_NEXT, 5, 120},  {VK_NEXT, 9, 120}, {VK_END, 19, 120}, {VK_UP, 18, 90},
+        {VK_PRIOR, 14, 0}, {VK_HOME, 0, 0}, {VK_UP, 0, 0},      {VK_END, 19, 120}, {VK_DOWN, 19, 120},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        PressKey(Hwnd(), step.key);
+        EXPECT_EQ(Selected(), step.row);
+        EXPECT_EQ(Rect(step.row).top, step.top);
+    }
+    EXPECT_TRUE(owner_->Keys().empty()) << "navigation is the list's own";
+    EXPECT_EQ(owner_->outOfRange, 0);
+}
+
+TEST_F(ListBoxKeyboardTest, FocusWithoutASelectionChoosesTheFirstRowInViewAndAClickItsOwnRow) {
+    Reset(20);
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);  // rows 4 to 8 in view
+    Focus();
+    EXPECT_EQ(Selected(), 4);
+
+    // A click on a list without the focus goes straight to the clicked row.
+    ::SetFocus(nullptr);
+    Send(LB_SETCURSEL, static_cast<WPARAM>(-1));
+    owner_->log.clear();
+    Click(NameAt(6));
+    EXPECT_EQ(::GetFocus(), Hwnd());
+    EXPECT_EQ(Selected(), 6);
+    for (const Notice& n : owner_->log) {
+        if (n.code == ListFillRow && n.selected) {
+            EXPECT_EQ(n.row, 6) << "no other row was ever selected";
+        }
+    }
+
+    // An empty list takes the focus without a row.
+    ::SetFocus(nullptr);
+    Reset(0);
+    Focus();
+    EXPECT_EQ(Selected(), -1);
+    PressKey(Hwnd(), VK_DOWN);
+    EXPECT_EQ(Selected(), -1);
+}
+
+TEST_F(ListBoxKeyboardTest, FocusMarkIsTheSkinsAndShowsOnTheFocusedRowOnlyWhileTheListHasTheFocus) {
+    // The program's own tables: style class "listfocus" names the outline skin that draws the mark.
+    ASSERT_TRUE(UxSkinPool::Load(100));
+    ASSERT_TRUE(UxStylePool::Load(101));
+    struct Restore {
+        ~Restore() { UxStylePool::LoadFromXml(kStyles); }
+    } restore;
+    Reset(4);
+    Send(LB_SETCURSEL, 1);
+    list_->RedrawAll();
+    const unsigned mark = 0x7BA7DC;
+    auto markOn = [&](const base::MemoryCanvas& canvas, int row) {
+        const int y = row * kRowHeight;
+        return PixelAt(canvas, 40, y + 1) == mark && PixelAt(canvas, 1, y + 15) == mark &&
+               PixelAt(canvas, 40, y + kRowHeight - 2) == mark && PixelAt(canvas, ClientWidth() - 2, y + 15) == mark;
+    };
+    EXPECT_FALSE(markOn(Shot(), 1)) << "no mark without the focus";
+
+    Focus();
+    base::MemoryCanvas focused = Shot();
+    SaveCanvasForReview(focused, L"listbox_focus_mark");
+    EXPECT_TRUE(markOn(focused, 1));
+    EXPECT_FALSE(markOn(focused, 0));
+    EXPECT_NE(PixelAt(focused, 0, kRowHeight + 15), mark) << "one pixel inside the row";
+    EXPECT_NE(PixelAt(focused, 40, kRowHeight + 15), mark) << "the row shows through";
+
+    PressKey(Hwnd(), VK_DOWN);
+    base::MemoryCanvas moved = Shot();
+    EXPECT_FALSE(markOn(moved, 1));
+    EXPECT_TRUE(markOn(moved, 2));
+
+    ::SetFocus(nullptr);
+    Pump();
+    EXPECT_FALSE(markOn(Shot(), 2)) << "the mark goes with the focus";
+}
+
+TEST_F(ListBoxKeyboardTest, OtherKeysGoToTheOwnerForTheFocusedRowAndTheMenuKeysAsOne) {
+    Reset(20);
+    Focus();
+    PressKey(Hwnd(), VK_END);
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120 * 10), 0);  // the focused row scrolled out of view
+    ASSERT_FALSE(InView(19));
+    owner_->log.clear();
+
+    PressKey(Hwnd(), VK_RETURN);
+    EXPECT_TRUE(InView(19)) << "a key acts on a row in view";
+    PressKey(Hwnd(), VK_DELETE);
+    PressKey(Hwnd(), VK_APPS);
+    {
+        KeyboardState shift({VK_SHIFT});
+        PressKey(Hwnd(), VK_F10, true);
+    }
+    Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Hwnd()), static_cast<LPARAM>(-1));
+    {
+        KeyboardState control({VK_CONTROL});
+        PressKey(Hwnd(), VK_RETURN);
+    }
+
+    struct Expected {
+        int key;
+        int modifiers;
+    } expected[] = {{VK_RETURN, 0},   {VK_DELETE, 0},       {VK_APPS, 0},
+                    {VK_APPS, ListKeyShift}, {VK_APPS, 0}, {VK_RETURN, ListKeyControl}};
+    const std::vector<Notice> keys = owner_->Keys();
+    ASSERT_EQ(keys.size(), std::size(expected));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(keys[i].row, 19);
+        EXPECT_EQ(keys[i].key, expected[i].key);
+        EXPECT_EQ(keys[i].modifiers, expected[i].modifiers);
+    }
+    EXPECT_EQ(Selected(), 19) << "none of them moves the focus";
+}
+
+TEST_F(ListBoxKeyboardTest, TypingFindsTheNextRowWhoseTextStartsWithIt) {
+    Reset(20);
+    owner_->names = {L"alpha", L"Bravo", L"beta", L"echo", L"bravo two", L"charlie"};
+    owner_->names.resize(18, L"zulu");
+    owner_->names.push_back(L"\x4E2D\x6587");
+    owner_->names.push_back(L"Beacon");
+    Focus();
+    ASSERT_EQ(Selected(), 0);
+    struct Step {
+        unsigned long long wait;  // milliseconds since the previous character
+        wchar_t character;
+        int row;
+    } steps[] = {
+        {0, L'b', 1},       // the next row starting with "b", whatever its case
+        {300, L'b', 2},     // the same letter again: the next one
+        {300, L'B', 4},     //
+        {300, L'b', 19},    // on past the rows that do not fit, scrolled into view
+        {300, L'b', 1},     // and round from the top
+        {2000, L'b', 2},    // a pause starts a new text, after the focused row
+        {300, L'r', 4},     // "br": from the focused row on
+        {300, L'a', 4},     // "bra" still fits it
+        {300, L'v', 4},
+        {300, L'o', 4},
+        {300, L' ', 4},     // a space inside a text is text
+        {300, L't', 4},
+        {300, L'x', 4},     // nothing fits: the focus stays
+        {2000, L' ', 4},    // a space on its own is no text
+        {2000, L'\x4E2D', 18},
+        {2000, L'q', 18},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(static_cast<int>(step.character));
+        now_ += step.wait;
+        TypeText(Hwnd(), std::wstring(1, step.character));
+        EXPECT_EQ(Selected(), step.row);
+        EXPECT_TRUE(InView(step.row));
+    }
+    // Enter, Esc and Backspace characters find nothing.
+    now_ += 2000;
+    TypeText(Hwnd(), L"\r\x1b\b");
+    EXPECT_EQ(Selected(), 18);
+    EXPECT_EQ(owner_->outOfRange, 0);
 }
 
 // The whole path from the input system: real button presses at the cursor, the system's double

@@ -1,4 +1,4 @@
-// The six skin kinds drawn into a 32-bit DIB section and read back pixel by pixel.
+// The seven skin kinds drawn into a 32-bit DIB section and read back pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,8 +54,8 @@ Pixels ThreeStates(int subWidth, int width, int height) {
     });
 }
 
-TEST(SkinKinds, FactoryKnowsTheSixTags) {
-    for (const char* tag : {"imglst", "imgframe", "button", "imghorzex", "gradation", "png"}) {
+TEST(SkinKinds, FactoryKnowsTheSevenTags) {
+    for (const char* tag : {"imglst", "imgframe", "button", "imghorzex", "gradation", "png", "focusrect"}) {
         const auto skin = CreateSkin(tag);
         ASSERT_NE(skin, nullptr) << tag;
         EXPECT_STREQ(skin->GetClassName(), tag);
@@ -109,6 +109,12 @@ TEST(SkinKinds, AttributeVocabulary) {
         {"png", "subwidth", "43", true},
         {"png", "mode", "alpha", false},
         {"png", "name", "closebtn", false},
+        {"focusrect", "color", "7FAEE0", true},
+        {"focusrect", "size", "2", true},
+        {"focusrect", "inset", "1", true},
+        {"focusrect", "style", "dot", true},
+        {"focusrect", "style", "wavy", false},
+        {"focusrect", "crbg", "FFFFFF", false},
     };
     for (const Case& c : cases) {
         auto skin = CreateSkin(c.kind);
@@ -566,6 +572,54 @@ TEST_F(GradationSkin, MissingGradientLeavesTheEndColour) {
     skin->Draw(canvas.Dc(), RECT{0, 0, 10, 10}, 0);
     EXPECT_EQ(At(canvas, 5, 0), kRed);
     EXPECT_EQ(At(canvas, 5, 9), kRed);
+}
+
+TEST(FocusRectSkin, DrawsOnlyTheOutlineInsideTheInset) {
+    struct Case {
+        const char* xml;
+        RECT rect;
+        int inset;
+        int width;
+    } cases[] = {
+        {"<focusrect name=f color=0000FF/>", RECT{2, 3, 30, 20}, 0, 1},
+        {"<focusrect name=f color=0000FF inset=1/>", RECT{2, 3, 30, 20}, 1, 1},
+        {"<focusrect name=f color=0000FF inset=2 size=3/>", RECT{0, 0, 32, 24}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const auto skin = LoadSkin(c.xml);
+        ASSERT_NE(skin, nullptr);
+        base::MemoryCanvas canvas = Canvas(32, 24, kWhite);
+        skin->Draw(canvas.Dc(), c.rect, 0);
+        const RECT o{c.rect.left + c.inset, c.rect.top + c.inset, c.rect.right - c.inset, c.rect.bottom - c.inset};
+        const int midX = (o.left + o.right) / 2, midY = (o.top + o.bottom) / 2;
+        // The four sides, each `width` thick, and nothing inside them or outside the inset.
+        EXPECT_EQ(At(canvas, midX, o.top), kBlue);
+        EXPECT_EQ(At(canvas, midX, o.top + c.width - 1), kBlue);
+        EXPECT_EQ(At(canvas, midX, o.top + c.width), kWhite);
+        EXPECT_EQ(At(canvas, midX, o.bottom - 1), kBlue);
+        EXPECT_EQ(At(canvas, o.left, midY), kBlue);
+        EXPECT_EQ(At(canvas, o.right - 1, midY), kBlue);
+        EXPECT_EQ(At(canvas, o.right - c.width - 1, midY), kWhite);
+        EXPECT_EQ(At(canvas, midX, midY), kWhite);
+        if (c.inset > 0) {
+            EXPECT_EQ(At(canvas, midX, o.top - 1), kWhite);
+            EXPECT_EQ(At(canvas, o.left - 1, midY), kWhite);
+        }
+    }
+}
+
+TEST(FocusRectSkin, WithoutRoomDrawsNothingAndOutsideValuesAreBounded) {
+    base::MemoryCanvas canvas = Canvas(20, 20, kWhite);
+    LoadSkin("<focusrect name=f color=0000FF inset=10/>")->Draw(canvas.Dc(), RECT{0, 0, 20, 20}, 0);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(At(canvas, x, y), kWhite) << x << "," << y;
+    }
+    // A width far beyond any mark fills a small rectangle instead of drawing outside it.
+    LoadSkin("<focusrect name=f color=0000FF size=99999 inset=-5/>")->Draw(canvas.Dc(), RECT{4, 4, 8, 8}, 0);
+    EXPECT_EQ(At(canvas, 5, 5), kBlue);
+    EXPECT_EQ(At(canvas, 3, 5), kWhite);
+    EXPECT_EQ(At(canvas, 8, 5), kWhite);
 }
 
 // Skins that name their pictures by id, read from a skin folder of the test's own.
