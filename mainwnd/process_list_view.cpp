@@ -9,6 +9,7 @@
 #include "mainwnd/row_background.h"
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/wow64_guard.h"
+#include "uxframework/resources/res_loader.h"
 #include "uxframework/resources/outside_text.h"
 
 namespace {
@@ -46,7 +47,7 @@ bool ZProcessListView::Create(HWND parent) {
     templateState_ = -1;
     list_.SetFocusOnClick(false);
     list_.SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
-    menu_.Reset(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMenuResourceId)));
+    menu_.Reset(UxResLoader::LoadMenuResource(kMenuResourceId));  // in the UI language
     popup_ = menu_ ? ::GetSubMenu(menu_.Get(), 0) : nullptr;
     return true;
 }

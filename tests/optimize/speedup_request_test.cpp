@@ -143,8 +143,8 @@ TEST_F(SpeedUpRequestTest, CheckZeroAndTheThreeHundredSecondRule) {
             EXPECT_EQ(0, opened.progress);
             ASSERT_EQ(1u, prompt_.questions.size());
             EXPECT_EQ(
-                L"You just optimized memory, for the moment \\nthere is no resource can be freed, \\nplease wait a "
-                L"moment to optimize!",
+                L"Memory was optimized just now, \\nso there is nothing more to free for the moment. \\nPlease try "
+                L"again in a few minutes.",
                 prompt_.questions[0].text);
             EXPECT_EQ(L"Quillon Memory Optimizer", prompt_.questions[0].caption);
             EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), prompt_.questions[0].style);

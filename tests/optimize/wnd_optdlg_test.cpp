@@ -184,7 +184,7 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
     EXPECT_EQ(3, dialog->OfferedCount());
     const auto& rows = dialog->Rows();
     ASSERT_EQ(6u, rows.size());
-    EXPECT_EQ(L"\u5EFA\u8BAE\u5173\u95ED\u7684\u7A97\u53E3\uFF083\uFF09", rows[2].text);  // window group (3)
+    EXPECT_EQ(L"Suggested Windows to Close (3)", rows[2].text);  // window group (3)
     EXPECT_EQ(unused_->window, rows[3].window);
     EXPECT_EQ(static_cast<uint32_t>(WindowState::Unused), rows[3].windowState);
     const std::set<HWND> frozen = {rows[4].window, rows[5].window};
@@ -198,8 +198,7 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
     RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
         EXPECT_EQ(FormatTableString(60, {L"3", L"2"}), d.SummaryMarkup());
         EXPECT_EQ(
-            L"Found <b><c color=\"EC3535\">3</c></b> windows to close, <b><c color=\"EC3535\">2</c></b> of them "
-            L"frozen",
+            L"Found <b><c color=\"EC3535\">3</c></b> windows to close: <b><c color=\"EC3535\">2</c></b> frozen",
             d.SummaryMarkup());
         EXPECT_TRUE(d.IsElementChecked(kCheckAll));
         EXPECT_FALSE(IsDisabled(d, kMainButton));
@@ -226,7 +225,7 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
         EXPECT_EQ(L"Ready to Close", text(kRowWindowStatus));
         EXPECT_EQ(0, sub(kRowWindowCheck));  // ticked box
         list.RedrawRow(3, true);
-        EXPECT_EQ(L"30 Minutes Unused", text(kRowWindowState));
+        EXPECT_EQ(L"Unused for 30 Minutes", text(kRowWindowState));
         // Shown as it stands: isolated, the override made harmless, no mnemonic.
         EXPECT_EQ(L"\u2068QmoSpeedUp idle A&B %str7% \uFFFDgnp.exe\u2069", text(kRowWindowTitle));
         EXPECT_EQ(static_cast<UINT>(DT_NOPREFIX), row.FindChildById(kRowWindowTitle)->GetTextFormat() & DT_NOPREFIX);
@@ -445,7 +444,7 @@ TEST_F(WndOptDlgTest, StopDuringTheFirstOfThreeRows) {
         EXPECT_FALSE(IsDisabled(d, kMainButton));
         EXPECT_FALSE(IsDisabled(d, kCheckAll));
         EXPECT_EQ(summary, d.SummaryMarkup());
-        EXPECT_EQ(L"", d.TotalMarkup());
+        EXPECT_EQ(FormatTableString(78), d.TotalMarkup()) << "the hint stays";
         SaveScreenshot(d.GetHwnd(), L"checklist_more_to_do");
         ClickElement(d, kCloseButton);
     });
@@ -476,7 +475,9 @@ TEST_F(WndOptDlgTest, TwoRunsAddUp) {
         ASSERT_TRUE(WaitForRunEnd(d));
         EXPECT_EQ(std::to_wstring(1000 + 100 * kMB), IniValue(ini_, L"FreeMem", L"FreeSize"));
         EXPECT_EQ(std::to_wstring(100 * kMB), IniValue(ini_, L"FreeMem", L"LastFreeSize"));
-        EXPECT_EQ(FormatTableString(66, {L"1", L"100.00MB"}), d.SummaryMarkup());
+        // One row left: the text's form for one.
+        EXPECT_EQ(L"<b><c color=\"EC3535\">1</c></b> item left, <b><c color=\"2DCA09\">100.00MB</c></b> freed so far",
+                  d.SummaryMarkup());
         // A row is left but none is checked: nothing is left to run, and the button leads out.
         EXPECT_EQ(L"Done", d.MainButtonCaption());
         EXPECT_EQ(L"Done", ElementText(d, kMainButton));
