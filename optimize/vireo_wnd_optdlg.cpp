@@ -20,7 +20,7 @@ constexpr int kContinueCaption = 63;
 constexpr int kTotalFreed = 64;   // (total freed)
 constexpr int kRunDone = 65;      // (freed in this dialog)
 constexpr int kRunRowsLeft = 66;  // (rows left, freed in this dialog)
-constexpr int kStateUnused = 67;  // "Unused for 30 Minutes"
+constexpr int kStateUnused = 67;  // "30 Minutes Unused"
 constexpr int kStateFrozen = 68;  // "Frozen"
 constexpr int kDoneCaption = 86;  // "Done": a run left rows unchecked and nothing is left to run
 constexpr int kHint = 78;         // the line under the summary until a run records its total
@@ -184,9 +184,11 @@ void CVireoWndOptdlg::OnInitDialog() {
         list_.ResetRows(static_cast<int>(rows_.size()));
     }
     if (frozenCount_ > 0) {
-        SetSummary(FormatTableCountString(kSummaryWithFrozen, offeredCount_, {Number(offeredCount_), Number(frozenCount_)}));
+        SetSummary(
+            FormatTableCountString(kSummaryWithFrozen, offeredCount_, {Number(offeredCount_), Number(frozenCount_)}));
     } else {
-        SetSummary(FormatTableCountString(kSummaryUnused, offeredCount_, {Number(offeredCount_), Number(offeredCount_)}));
+        SetSummary(
+            FormatTableCountString(kSummaryUnused, offeredCount_, {Number(offeredCount_), Number(offeredCount_)}));
     }
     // The layout's rich text takes no table marker; the hint comes in the UI language from here.
     SetTotal(FormatTableString(kHint));

@@ -111,17 +111,17 @@ struct SummaryCase {
 TEST(OptimizeSummary, ChoosesTheTextByTheTimeSinceTheLastSpeedUp) {
     const int64_t now = 1700000000;
     const SummaryCase cases[] = {
-        {0, 0, kSummaryNoneString, 0},                      // no time recorded
-        {-5, 0, kSummaryNoneString, 0},                     // a damaged time
-        {now - 600, 600, kSummaryRecentString, 0},          // 10 minutes
-        {now - 1800, 1800, kSummaryRecentString, 0},        // 30 minutes: still recent
-        {now - 1860, 1860, kSummaryMinutesString, 31},      // 31 minutes
-        {now - 2700, 2700, kSummaryMinutesString, 45},      // 45 minutes
-        {now - 3600, 3600, kSummaryHoursString, 1},         // 1 hour
-        {now - 7300, 7300, kSummaryHoursString, 2},         // 2 hours
-        {now - 93600, 93600, kSummaryDaysString, 1},        // 26 hours
+        {0, 0, kSummaryNoneString, 0},                  // no time recorded
+        {-5, 0, kSummaryNoneString, 0},                 // a damaged time
+        {now - 600, 600, kSummaryRecentString, 0},      // 10 minutes
+        {now - 1800, 1800, kSummaryRecentString, 0},    // 30 minutes: still recent
+        {now - 1860, 1860, kSummaryMinutesString, 31},  // 31 minutes
+        {now - 2700, 2700, kSummaryMinutesString, 45},  // 45 minutes
+        {now - 3600, 3600, kSummaryHoursString, 1},     // 1 hour
+        {now - 7300, 7300, kSummaryHoursString, 2},     // 2 hours
+        {now - 93600, 93600, kSummaryDaysString, 1},    // 26 hours
         {now - 3 * 86400, 3 * 86400, kSummaryDaysString, 3},
-        {now + 3600, -3600, kSummaryRecentString, 0},       // recorded "in the future"
+        {now + 3600, -3600, kSummaryRecentString, 0},  // recorded "in the future"
     };
     for (const SummaryCase& c : cases) {
         const OptimizeSummaryChoice choice = ChooseOptimizeSummary(c.freeTime, now);

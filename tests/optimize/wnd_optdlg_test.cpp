@@ -197,9 +197,8 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
 
     RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
         EXPECT_EQ(FormatTableString(60, {L"3", L"2"}), d.SummaryMarkup());
-        EXPECT_EQ(
-            L"Found <b><c color=\"EC3535\">3</c></b> windows to close: <b><c color=\"EC3535\">2</c></b> frozen",
-            d.SummaryMarkup());
+        EXPECT_EQ(L"Found <b><c color=\"EC3535\">3</c></b> windows to close: <b><c color=\"EC3535\">2</c></b> frozen",
+                  d.SummaryMarkup());
         EXPECT_TRUE(d.IsElementChecked(kCheckAll));
         EXPECT_FALSE(IsDisabled(d, kMainButton));
         EXPECT_TRUE(d.IsElementVisible(kSummaryPanel, false));
@@ -225,7 +224,7 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
         EXPECT_EQ(L"Ready to Close", text(kRowWindowStatus));
         EXPECT_EQ(0, sub(kRowWindowCheck));  // ticked box
         list.RedrawRow(3, true);
-        EXPECT_EQ(L"Unused for 30 Minutes", text(kRowWindowState));
+        EXPECT_EQ(L"30 Minutes Unused", text(kRowWindowState));
         // Shown as it stands: isolated, the override made harmless, no mnemonic.
         EXPECT_EQ(L"\u2068QmoSpeedUp idle A&B %str7% \uFFFDgnp.exe\u2069", text(kRowWindowTitle));
         EXPECT_EQ(static_cast<UINT>(DT_NOPREFIX), row.FindChildById(kRowWindowTitle)->GetTextFormat() & DT_NOPREFIX);

@@ -78,15 +78,14 @@ UxStringTableRead UxReadStringTable(std::string_view xml, const std::function<st
     TiXmlDocument document;
     if (!ParseXml(document, xml)) return UxStringTableRead::kNotTable;
     bool tooLong = false;
-    const bool isTable =
-        ReadStringEntries(document.RootElement(), [&](int id, const char* utf8, UxStringForm form) {
-            std::wstring text = widen(AttrText(utf8));
-            if (text.size() > kMaxSubstitutedTextLength && !tooLong) {
-                tooLong = true;
-                tooLongId = id;
-            }
-            (form == UxStringForm::kOne ? strings.one : strings.general)[id] = std::move(text);
-        });
+    const bool isTable = ReadStringEntries(document.RootElement(), [&](int id, const char* utf8, UxStringForm form) {
+        std::wstring text = widen(AttrText(utf8));
+        if (text.size() > kMaxSubstitutedTextLength && !tooLong) {
+            tooLong = true;
+            tooLongId = id;
+        }
+        (form == UxStringForm::kOne ? strings.one : strings.general)[id] = std::move(text);
+    });
     if (!isTable || tooLong) strings = UxStringTexts{};
     if (!isTable) return UxStringTableRead::kNotTable;
     return tooLong ? UxStringTableRead::kTooLong : UxStringTableRead::kRead;

@@ -54,8 +54,9 @@ protected:
         EXPECT_TRUE(found);
         if (!found) return texts;
         EXPECT_EQ(UxStringTableRead::kRead,
-                  UxReadStringTable(std::string_view(bytes.data(), bytes.size() - 1),
-                                    [](std::string_view utf8) { return base::Utf8ToWide(utf8); }, texts, tooLong));
+                  UxReadStringTable(
+                      std::string_view(bytes.data(), bytes.size() - 1),
+                      [](std::string_view utf8) { return base::Utf8ToWide(utf8); }, texts, tooLong));
         return texts;
     }
 
@@ -222,22 +223,29 @@ TEST_F(LanguageTest, TheLanguageIsChosenByTheUiLanguageThenTheSettingThenTheSkin
 }
 
 TEST_F(LanguageTest, ACountPicksTheFormForOneOnlyWhereTheTableHasIt) {
-    ASSERT_TRUE(UxString::LoadFromXml(u8"<string>"
-                                      u8"<s id=\"1\" count=\"one\">%d window</s>"
-                                      u8"<s id=\"1\">%d windows</s>"
-                                      u8"<s id=\"2\">%d \u4E2A\u7A97\u53E3</s>"
-                                      u8"<s id=\"3\" count=\"few\">a form this table does not know</s>"
-                                      u8"<s id=\"3\">%d items</s>"
-                                      u8"</string>"));
+    ASSERT_TRUE(
+        UxString::LoadFromXml(u8"<string>"
+                              u8"<s id=\"1\" count=\"one\">%d window</s>"
+                              u8"<s id=\"1\">%d windows</s>"
+                              u8"<s id=\"2\">%d \u4E2A\u7A97\u53E3</s>"
+                              u8"<s id=\"3\" count=\"few\">a form this table does not know</s>"
+                              u8"<s id=\"3\">%d items</s>"
+                              u8"</string>"));
     const struct {
         int id;
         long long count;
         const wchar_t* text;
     } cases[] = {
-        {1, 1, L"%d window"},   {1, 0, L"%d windows"},  {1, 2, L"%d windows"},        {1, 11, L"%d windows"},
-        {1, -1, L"%d windows"}, {1, 21, L"%d windows"}, {1, 4294967297, L"%d windows"},  // 2^32 + 1 is not one
-        {2, 1, L"%d \u4E2A\u7A97\u53E3"}, {2, 2, L"%d \u4E2A\u7A97\u53E3"},  // no plural forms
-        {3, 1, L"%d items"},  // an unknown form is passed over, not taken for the general text
+        {1, 1, L"%d window"},
+        {1, 0, L"%d windows"},
+        {1, 2, L"%d windows"},
+        {1, 11, L"%d windows"},
+        {1, -1, L"%d windows"},
+        {1, 21, L"%d windows"},
+        {1, 4294967297, L"%d windows"},  // 2^32 + 1 is not one
+        {2, 1, L"%d \u4E2A\u7A97\u53E3"},
+        {2, 2, L"%d \u4E2A\u7A97\u53E3"},  // no plural forms
+        {3, 1, L"%d items"},               // an unknown form is passed over, not taken for the general text
         {3, 3, L"%d items"},
     };
     for (const auto& c : cases) {
@@ -300,7 +308,9 @@ TEST_F(LanguageTest, TheChineseUiTakesAChineseFaceWhereOneIsInstalled) {
         const wchar_t* face;
     } cases[] = {
         {UxUiLanguage::kEnglish, {L"Microsoft YaHei", L"WenQuanYi Micro Hei"}, L"Tahoma"},
-        {UxUiLanguage::kChinese, {L"Microsoft YaHei UI", L"Microsoft YaHei", L"WenQuanYi Micro Hei"}, L"Microsoft YaHei UI"},
+        {UxUiLanguage::kChinese,
+         {L"Microsoft YaHei UI", L"Microsoft YaHei", L"WenQuanYi Micro Hei"},
+         L"Microsoft YaHei UI"},
         {UxUiLanguage::kChinese, {L"Microsoft YaHei", L"WenQuanYi Micro Hei"}, L"Microsoft YaHei"},
         {UxUiLanguage::kChinese, {L"WenQuanYi Micro Hei", L"SimSun"}, L"WenQuanYi Micro Hei"},
         {UxUiLanguage::kChinese, {L"SimSun"}, L"Tahoma"},
