@@ -48,4 +48,7 @@ inline constexpr const wchar_t* kFreeTimeKey = L"FreeTime";
 inline constexpr const wchar_t* kLastFreeSizeKey = L"LastFreeSize";
 inline constexpr const wchar_t* kPerfOptSection = L"perfopt";
 inline constexpr const wchar_t* kCheckKey = L"check";
+// The UI language: "en" or "zh"; missing or anything else, the user's UI language decides.
+inline constexpr const wchar_t* kUiSection = L"ui";
+inline constexpr const wchar_t* kLanguageKey = L"language";
 }  // namespace vellum

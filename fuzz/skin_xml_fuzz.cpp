@@ -111,18 +111,20 @@ private:
 
 // UxString::LoadFromXml: a table is taken whole or not at all.
 void Strings(std::string_view xml, Files& files) {
-    std::unordered_map<int, std::wstring> read;
+    UxStringTexts read;
     int tooLongId = 0;
     const UxStringTableRead result = UxReadStringTable(
         xml, [](std::string_view utf8) { return fuzz_text::Widen(utf8); }, read, tooLongId);
     if (result != UxStringTableRead::kRead) {
-        if (!read.empty()) __builtin_trap();
+        if (!read.Empty()) __builtin_trap();
         return;
     }
-    for (const auto& entry : read) {
-        if (entry.second.size() > kMaxSubstitutedTextLength) __builtin_trap();
+    for (const auto* forms : {&read.general, &read.one}) {
+        for (const auto& entry : *forms) {
+            if (entry.second.size() > kMaxSubstitutedTextLength) __builtin_trap();
+        }
     }
-    files.strings = std::move(read);
+    files.strings = std::move(read.general);
 }
 
 void Styles(std::string_view xml) {

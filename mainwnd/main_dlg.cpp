@@ -602,7 +602,7 @@ void ZMainDlg::RefreshWindowsPage() {
 
 void ZMainDlg::UpdateWindowsPage() {
     const int count = windowView_.Count();
-    const std::wstring text = FormatTableString(kWindowCountString, {std::to_wstring(count)});
+    const std::wstring text = FormatTableCountString(kWindowCountString, count, {std::to_wstring(count)});
     if (text != lastWindowCount_ && SetElementRichText(kWindowCountText, text)) lastWindowCount_ = text;
     const int state = count != 0 ? 1 : 0;
     if (state != windowListState_) {

@@ -4,9 +4,9 @@
 #include "monitor/format/quantity_format.h"
 #include "monitor/processes/process_actions.h"
 
-OptimizeSummaryChoice ChooseOptimizeSummary(int64_t lastFreeSize, int64_t freeTime, int64_t now) noexcept {
+OptimizeSummaryChoice ChooseOptimizeSummary(int64_t freeTime, int64_t now) noexcept {
     OptimizeSummaryChoice choice;
-    if (lastFreeSize <= 0 || freeTime <= 0) return choice;
+    if (freeTime <= 0) return choice;
     // A time in the future (a clock set back) reads as "just now".
     const int64_t elapsed = now - freeTime;
     if (elapsed / 60 > 30) {
@@ -27,12 +27,12 @@ OptimizeSummaryChoice ChooseOptimizeSummary(int64_t lastFreeSize, int64_t freeTi
 }
 
 std::wstring FormatOptimizeSummary(int64_t lastFreeSize, int64_t freeTime, int64_t now) {
-    const OptimizeSummaryChoice choice = ChooseOptimizeSummary(lastFreeSize, freeTime, now);
+    const OptimizeSummaryChoice choice = ChooseOptimizeSummary(freeTime, now);
     if (choice.stringId == kSummaryNoneString) return FormatTableString(kSummaryNoneString);
     std::wstring size;
-    FormatByteSize(static_cast<uint64_t>(lastFreeSize), size);
+    FormatByteSize(lastFreeSize > 0 ? static_cast<uint64_t>(lastFreeSize) : 0, size);
     if (choice.stringId == kSummaryRecentString) return FormatTableString(kSummaryRecentString, {size});
-    return FormatTableString(choice.stringId, {std::to_wstring(choice.count), size});
+    return FormatTableCountString(choice.stringId, choice.count, {std::to_wstring(choice.count), size});
 }
 
 std::wstring ReadOptimizeSummary(const std::wstring& iniPath, int64_t now) {

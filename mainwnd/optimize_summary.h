@@ -17,11 +17,13 @@ struct OptimizeSummaryChoice {
     int64_t count = 0;  // days, hours or minutes for 519-521
 };
 
-// lastFreeSize and freeTime as read from the statistics (0 when absent), now in seconds since
-// 1970-01-01 UTC. A size or time that is 0 or negative counts as no speed-up.
-OptimizeSummaryChoice ChooseOptimizeSummary(int64_t lastFreeSize, int64_t freeTime, int64_t now) noexcept;
+// freeTime as read from the statistics (0 when absent), now in seconds since 1970-01-01 UTC. The
+// time of the last speed-up decides: a time that is 0 or negative counts as no speed-up, and a
+// speed-up that freed nothing measurable is still the last one.
+OptimizeSummaryChoice ChooseOptimizeSummary(int64_t freeTime, int64_t now) noexcept;
 
-// The summary's rich text from the string table (empty when the table lacks the text).
+// The summary's rich text from the string table (empty when the table lacks the text); the days,
+// hours or minutes choose the text's form for their count. A negative size shows as 0.
 std::wstring FormatOptimizeSummary(int64_t lastFreeSize, int64_t freeTime, int64_t now);
 
 // The same from the statistics of the settings file at iniPath.

@@ -10,6 +10,7 @@
 #include "mainwnd/row_keys.h"
 #include "monitor/processes/process_actions.h"
 #include "monitor/processes/wow64_guard.h"
+#include "uxframework/resources/res_loader.h"
 #include "uxframework/resources/outside_text.h"
 
 namespace {
@@ -49,7 +50,7 @@ bool ZProcessListView::Create(HWND parent) {
     list_.LoadTemplateResource(kRowLayoutId);
     templateState_ = -1;
     list_.SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
-    menu_.Reset(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMenuResourceId)));
+    menu_.Reset(UxResLoader::LoadMenuResource(kMenuResourceId));  // in the UI language
     popup_ = menu_ ? ::GetSubMenu(menu_.Get(), 0) : nullptr;
     return true;
 }

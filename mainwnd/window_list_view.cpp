@@ -16,6 +16,7 @@
 #include "monitor/processes/process_item.h"
 #include "monitor/windows/close_request.h"
 #include "monitor/windows/file_icon.h"
+#include "uxframework/resources/res_loader.h"
 #include "uxframework/resources/outside_text.h"
 
 namespace {
@@ -81,7 +82,7 @@ bool ZWindowListView::Create(HWND parent) {
     list_.SetFixedRowHeight(kRowHeight);
     list_.SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
     UpdateWindowList();
-    menu_.Reset(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMenuResourceId)));
+    menu_.Reset(UxResLoader::LoadMenuResource(kMenuResourceId));  // in the UI language
     popup_ = menu_ ? ::GetSubMenu(menu_.Get(), 0) : nullptr;
     return true;
 }

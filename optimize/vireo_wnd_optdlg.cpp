@@ -26,6 +26,7 @@ constexpr int kRunRowsLeft = 66;  // (rows left, freed in this dialog)
 constexpr int kStateUnused = 67;  // "30 Minutes Unused"
 constexpr int kStateFrozen = 68;  // "Frozen"
 constexpr int kDoneCaption = 86;  // "Done": a run left rows unchecked and nothing is left to run
+constexpr int kHint = 78;         // the line under the summary until a run records its total
 
 std::wstring Text(int id) {
     const wchar_t* text = UxString::Get(id);
@@ -200,10 +201,14 @@ void CVireoWndOptdlg::OnInitDialog() {
         list_.ResetRows(static_cast<int>(rows_.size()));
     }
     if (frozenCount_ > 0) {
-        SetSummary(FormatTableString(kSummaryWithFrozen, {Number(offeredCount_), Number(frozenCount_)}));
+        SetSummary(
+            FormatTableCountString(kSummaryWithFrozen, offeredCount_, {Number(offeredCount_), Number(frozenCount_)}));
     } else {
-        SetSummary(FormatTableString(kSummaryUnused, {Number(offeredCount_), Number(offeredCount_)}));
+        SetSummary(
+            FormatTableCountString(kSummaryUnused, offeredCount_, {Number(offeredCount_), Number(offeredCount_)}));
     }
+    // The layout's rich text takes no table marker; the hint comes in the UI language from here.
+    SetTotal(FormatTableString(kHint));
     SetElementChecked(kCheckAll, true);
     sessionTotal_ = 0;
     // The keyboard stays with the dialog (a click in the list does not take it), on the first row
@@ -588,7 +593,7 @@ void CVireoWndOptdlg::OnRunDone(WPARAM freedPointer, LPARAM cancelled) {
         if (remaining <= 0) {
             SetSummary(FormatTableString(kRunDone, {ByteText(sessionTotal_)}));
         } else {
-            SetSummary(FormatTableString(kRunRowsLeft, {Number(remaining), ByteText(sessionTotal_)}));
+            SetSummary(FormatTableCountString(kRunRowsLeft, remaining, {Number(remaining), ByteText(sessionTotal_)}));
         }
     }
     if (remaining > 0) {

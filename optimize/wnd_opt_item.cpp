@@ -8,8 +8,8 @@
 namespace {
 
 // String table ids of the row texts.
-constexpr int kMemoryGroupTitle = 75;  // "优化系统内存（1）"
-constexpr int kWindowGroupTitle = 76;  // "建议关闭的窗口（%d）"
+constexpr int kMemoryGroupTitle = 75;  // "Optimize System Memory (1)"
+constexpr int kWindowGroupTitle = 76;  // "Suggested Windows to Close (%d)"
 constexpr int kMemoryRowText = 77;
 
 bool IsOfferedUnused(const CWindowRecord& record) {

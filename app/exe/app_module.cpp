@@ -1,6 +1,7 @@
 #include "app/exe/app_module.h"
 
 #include "app/debug_log.h"
+#include "app/ini_file.h"
 #include "base/module_path.h"
 #include "base/system_library.h"
 #include "mainwnd/main_dlg.h"
@@ -14,8 +15,11 @@ void ZAppModule::LoadSharedResources() {
     // first file it reads.
     UxSetDiagnosticSink([](const wchar_t* line) { CDebugLog::GetInstance().Write(L"%s", line); });
     // A "res\revuziva" folder beside the executable overrides the built-in resources; the
-    // bootstrap uses it only when it exists.
-    UxBootstrap(base::JoinPath(base::ModuleFolder(), L"res\\revuziva"));
+    // bootstrap uses it only when it exists. "[ui] language" in "vellum.ini" ("en" or "zh")
+    // overrides the language the user's UI language chooses.
+    wchar_t language[16] = {};
+    CIniFile(VellumIniPath()).ReadString(vellum::kUiSection, vellum::kLanguageKey, language, 16);
+    UxBootstrap(base::JoinPath(base::ModuleFolder(), L"res\\revuziva"), language);
 }
 
 int ZAppModule::Run() {

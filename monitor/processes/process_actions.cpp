@@ -70,6 +70,12 @@ std::wstring FormatTableString(int id, std::initializer_list<std::wstring_view> 
     return FormatTableText(pattern, arguments);
 }
 
+std::wstring FormatTableCountString(int id, long long count, std::initializer_list<std::wstring_view> arguments) {
+    const wchar_t* pattern = UxString::GetForCount(id, count);
+    if (pattern == nullptr) return {};
+    return FormatTableText(pattern, arguments);
+}
+
 std::wstring ShortNameForMessage(const std::wstring& name) {
     if (name.size() < kShortNameLimit) return UxOutsideText(name);
     return UxOutsideText(name.substr(0, kShortNameKept) + L"...");

@@ -43,6 +43,9 @@ IShellLauncher& SystemShell();
 // The text of a string-table id with its arguments put in (FormatTableText); empty when the table
 // has no such id.
 std::wstring FormatTableString(int id, std::initializer_list<std::wstring_view> arguments = {});
+// The same with the id's text for `count` (UxString::GetForCount: "1 window", "2 windows"); the
+// count is one of the arguments, where the text wants it.
+std::wstring FormatTableCountString(int id, long long count, std::initializer_list<std::wstring_view> arguments);
 
 // A name as the confirmations show it: whole below 62 characters, else its first 61 followed by "...",
 // made safe as outside text (UxOutsideText: in a bidi isolate, without directional controls).

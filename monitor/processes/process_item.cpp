@@ -12,6 +12,7 @@
 #include "monitor/perf/process_record.h"
 #include "monitor/format/quantity_format.h"
 #include "uxframework/resources/string_table.h"
+#include "uxframework/resources/table_text.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr int kServiceRefusalString = 32;
 constexpr int kTrayRefusalString = 34;
 constexpr int kVirtualPathString = 516;
 constexpr int kUnknownPathString = 517;
+constexpr int kDiskIoRateString = 546;  // (operations a second)
 
 bool IsPseudoName(const std::wstring& lowerName) {
     return lowerName.empty() || lowerName == L"system" || lowerName == L"system idle" || lowerName == L"idle";
@@ -182,7 +184,13 @@ std::wstring CProcessItem::GetMemoryText() const {
     return text;
 }
 
-std::wstring CProcessItem::GetDiskIoText() const { return FormatDiskIoRate(diskIoRate_); }
+std::wstring CProcessItem::GetDiskIoText() const {
+    // The table's wording in the UI language; the built-in one when a table lacks it.
+    if (const wchar_t* pattern = UxString::Get(kDiskIoRateString)) {
+        return FormatTableText(pattern, {std::to_wstring(diskIoRate_)});
+    }
+    return FormatDiskIoRate(diskIoRate_);
+}
 
 std::wstring CProcessItem::GetDisplayName() {
     const std::wstring lowerName = LowerCaseText(name_);

@@ -60,8 +60,19 @@ strip "$out/minbtn.png" "$tmp/min0.png" "$tmp/min1.png" "$tmp/min2.png"
 
 # ---------------------------------------------------------------- one-click speed-up (4 x 160 x 44)
 # normal, hover, pressed, disabled: a green pill with a lightning bolt and the label drawn in.
-speedup_frame() { # speedup_frame OUT TOP BOTTOM BORDER TEXT SHADOW DY
-  local f=$1 top=$2 bottom=$3 border=$4 text=$5 shadow=$6 dy=$7
+# The Simplified Chinese build of the picture (same id, Chinese resource language) reads "一键加速",
+# drawn with WenQuanYi Micro Hei (fonts-wqy-microhei), made a little heavier by a thin outline.
+FONT_CJK=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+speedup_frame() { # speedup_frame OUT TOP BOTTOM BORDER TEXT SHADOW DY [zh]
+  local f=$1 top=$2 bottom=$3 border=$4 text=$5 shadow=$6 dy=$7 lang=${8:-en}
+  local label=(-font "$FONT_BOLD" -pointsize 17 -gravity West
+    -fill "$shadow" -annotate +46+$((dy + 1)) 'Speed Up'
+    -fill "$text" -annotate +46+$dy 'Speed Up')
+  if [ "$lang" = zh ]; then
+    label=(-font "$FONT_CJK" -pointsize 19 -gravity West -strokewidth 0.6
+      -fill "$shadow" -stroke "$shadow" -annotate +46+$((dy + 1)) '一键加速'
+      -fill "$text" -stroke "$text" -annotate +46+$dy '一键加速' -stroke none)
+  fi
   "$C" -size 160x44 xc:none \
     \( -size 158x42 gradient:"$top-$bottom" \) -geometry +1+1 -composite \
     \( -size 160x44 xc:none -fill white -draw 'roundrectangle 0.5,0.5 159.5,43.5 6,6' \) \
@@ -70,16 +81,18 @@ speedup_frame() { # speedup_frame OUT TOP BOTTOM BORDER TEXT SHADOW DY
     -stroke "$border" -draw 'roundrectangle 0.5,0.5 159.5,43.5 6,6' -stroke none \
     -fill "$shadow" -draw "translate 0,$((dy + 1)) polygon 31,9 20,24 27,24 24,35 36,19 29,19 33,9" \
     -fill "$text" -draw "translate 0,$dy polygon 31,9 20,24 27,24 24,35 36,19 29,19 33,9" \
-    -font "$FONT_BOLD" -pointsize 17 -gravity West \
-    -fill "$shadow" -annotate +46+$((dy + 1)) 'Speed Up' \
-    -fill "$text" -annotate +46+$dy 'Speed Up' \
+    "${label[@]}" \
     "$f"
 }
-speedup_frame "$tmp/su0.png" '#5AD336' '#24A308' '#1C8A06' white '#14700266' 0
-speedup_frame "$tmp/su1.png" '#74E24F' '#33B915' '#1C8A06' white '#14700266' 0
-speedup_frame "$tmp/su2.png" '#22990A' '#3DBE1C' '#166F05' white '#0E520266' 1
-speedup_frame "$tmp/su3.png" '#DADADA' '#C6C6C6' '#ADADAD' '#F7F7F7' '#9A9A9A55' 0
-strip "$out/btn_onekey_speedup.png" "$tmp/su0.png" "$tmp/su1.png" "$tmp/su2.png" "$tmp/su3.png"
+for lang in en zh; do
+  speedup_frame "$tmp/su0.png" '#5AD336' '#24A308' '#1C8A06' white '#14700266' 0 $lang
+  speedup_frame "$tmp/su1.png" '#74E24F' '#33B915' '#1C8A06' white '#14700266' 0 $lang
+  speedup_frame "$tmp/su2.png" '#22990A' '#3DBE1C' '#166F05' white '#0E520266' 1 $lang
+  speedup_frame "$tmp/su3.png" '#DADADA' '#C6C6C6' '#ADADAD' '#F7F7F7' '#9A9A9A55' 0 $lang
+  suffix=""
+  [ $lang = zh ] && suffix=".zh"
+  strip "$out/btn_onekey_speedup$suffix.png" "$tmp/su0.png" "$tmp/su1.png" "$tmp/su2.png" "$tmp/su3.png"
+done
 
 # ---------------------------------------------------------------- list check marks (4 x 16 x 16)
 # 0 ticked box, 1 empty box, 2 green tick, 3 red cross.

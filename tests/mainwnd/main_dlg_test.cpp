@@ -98,7 +98,7 @@ TEST_F(MainDlg, DataSourceWithoutRecordsGivesAnEmptyListAndKeepsTheFigures) {
     EXPECT_TRUE(dialog->GetProcessRecords().empty());
     EXPECT_EQ(0, ProcessList().GetItemCount());
     EXPECT_TRUE(dialog->FindElement(ZMainDlg::kProgramCountText)->GetInnerText().empty()) << "left as it was";
-    EXPECT_EQ(L"Disk I/O: 0 Times/s", dialog->FindElement(ZMainDlg::kDiskIoText)->GetInnerText());
+    EXPECT_EQ(L"Disk I/O: 0/s", dialog->FindElement(ZMainDlg::kDiskIoText)->GetInnerText());
     // Clicks on the empty list and its headers are harmless.
     ClickElement(ZMainDlg::kCpuHeader);
     ClickElement(ZMainDlg::kHideSystemCheck);
@@ -252,8 +252,8 @@ TEST_F(MainDlg, SummaryTellsHowLongAgoTheLastSpeedUpRan) {
         std::wstring expected;
     } cases[] = {
         {600, FormatTableString(522, {L"1.5MB"})},
-        {45 * 60, FormatTableString(521, {L"45", L"1.5MB"})},
-        {26 * 3600, FormatTableString(519, {L"1", L"1.5MB"})},
+        {45 * 60, FormatTableCountString(521, 45, {L"45", L"1.5MB"})},
+        {26 * 3600, FormatTableCountString(519, 1, {L"1", L"1.5MB"})},
     };
     for (const auto& c : cases) {
         now = freeTime + c.elapsed;
@@ -270,7 +270,7 @@ TEST_F(MainDlg, HeaderFiguresShowTheSamples) {
     EXPECT_TRUE(WaitUntil([&] { return count->GetInnerText() == L"Running Programs: 7"; }))
         << base::WideToUtf8(count->GetInnerText());
     const CUxWindow* disk = dialog->FindElement(ZMainDlg::kDiskIoText);
-    EXPECT_TRUE(WaitUntil([&] { return disk->GetInnerText() == L"Disk I/O: 22 Times/s"; }))
+    EXPECT_TRUE(WaitUntil([&] { return disk->GetInnerText() == L"Disk I/O: 22/s"; }))
         << base::WideToUtf8(disk->GetInnerText());
 }
 

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "common/temp_folder.h"
 #include "mainwnd/optimize_summary.h"
+#include "monitor/processes/process_actions.h"
 #include "mainwnd/process_row_facts.h"
 #include "mainwnd/sort_rules.h"
 #include "monitor/perf/process_record.h"
@@ -166,7 +167,6 @@ TEST(SortRules, NameColumnUsesTheShownNameAndEqualKeysKeepOneOrder) {
 }
 
 struct SummaryCase {
-    int64_t lastFreeSize;
     int64_t freeTime;
     int64_t elapsed;
     int stringId;
@@ -176,19 +176,20 @@ struct SummaryCase {
 TEST(OptimizeSummary, ChoosesTheTextByTheTimeSinceTheLastSpeedUp) {
     const int64_t now = 1700000000;
     const SummaryCase cases[] = {
-        {0, now - 600, 600, kSummaryNoneString, 0},           // no size recorded
-        {4096, 0, 0, kSummaryNoneString, 0},                  // no time recorded
-        {-5, now - 600, 600, kSummaryNoneString, 0},          // a damaged size
-        {4096, now - 600, 600, kSummaryRecentString, 0},      // 10 minutes
-        {4096, now - 1800, 1800, kSummaryRecentString, 0},    // 30 minutes: still recent
-        {4096, now - 1860, 1860, kSummaryMinutesString, 31},  // 31 minutes
-        {4096, now - 2700, 2700, kSummaryMinutesString, 45},  // 45 minutes
-        {4096, now - 7300, 7300, kSummaryHoursString, 2},     // 2 hours
-        {4096, now - 93600, 93600, kSummaryDaysString, 1},    // 26 hours
-        {4096, now + 3600, -3600, kSummaryRecentString, 0},   // recorded "in the future"
+        {0, 0, kSummaryNoneString, 0},                  // no time recorded
+        {-5, 0, kSummaryNoneString, 0},                 // a damaged time
+        {now - 600, 600, kSummaryRecentString, 0},      // 10 minutes
+        {now - 1800, 1800, kSummaryRecentString, 0},    // 30 minutes: still recent
+        {now - 1860, 1860, kSummaryMinutesString, 31},  // 31 minutes
+        {now - 2700, 2700, kSummaryMinutesString, 45},  // 45 minutes
+        {now - 3600, 3600, kSummaryHoursString, 1},     // 1 hour
+        {now - 7300, 7300, kSummaryHoursString, 2},     // 2 hours
+        {now - 93600, 93600, kSummaryDaysString, 1},    // 26 hours
+        {now - 3 * 86400, 3 * 86400, kSummaryDaysString, 3},
+        {now + 3600, -3600, kSummaryRecentString, 0},  // recorded "in the future"
     };
     for (const SummaryCase& c : cases) {
-        const OptimizeSummaryChoice choice = ChooseOptimizeSummary(c.lastFreeSize, c.freeTime, now);
+        const OptimizeSummaryChoice choice = ChooseOptimizeSummary(c.freeTime, now);
         EXPECT_EQ(c.stringId, choice.stringId) << c.elapsed;
         EXPECT_EQ(c.count, choice.count) << c.elapsed;
     }
@@ -197,19 +198,34 @@ TEST(OptimizeSummary, ChoosesTheTextByTheTimeSinceTheLastSpeedUp) {
 TEST(OptimizeSummary, TextsComeFromTheStringTableWithTheSizeAndTheCount) {
     dialog_test::LoadRealTables();
     const int64_t now = 1700000000;
-    const std::wstring days = FormatOptimizeSummary(1572864, now - 93600, now);
-    EXPECT_NE(std::wstring::npos, days.find(L"<b>1</b> day")) << base::WideToUtf8(days);
-    EXPECT_NE(std::wstring::npos, days.find(L"1.5MB")) << base::WideToUtf8(days);
+    const std::wstring day = FormatOptimizeSummary(1572864, now - 93600, now);
+    EXPECT_NE(std::wstring::npos, day.find(L"<b>1</b> day ago")) << base::WideToUtf8(day);
+    EXPECT_NE(std::wstring::npos, day.find(L"1.5MB")) << base::WideToUtf8(day);
+    const std::wstring days = FormatOptimizeSummary(1572864, now - 3 * 86400, now);
+    EXPECT_NE(std::wstring::npos, days.find(L"<b>3</b> days ago")) << base::WideToUtf8(days);
+    const std::wstring hour = FormatOptimizeSummary(1572864, now - 3600, now);
+    EXPECT_NE(std::wstring::npos, hour.find(L"<b>1</b> hour ago")) << base::WideToUtf8(hour);
     const std::wstring minutes = FormatOptimizeSummary(1572864, now - 2700, now);
-    EXPECT_NE(std::wstring::npos, minutes.find(L"<b>45</b> minutes")) << base::WideToUtf8(minutes);
+    EXPECT_NE(std::wstring::npos, minutes.find(L"<b>45</b> minutes ago")) << base::WideToUtf8(minutes);
     EXPECT_EQ(std::wstring(UxString::Get(kSummaryNoneString)), FormatOptimizeSummary(0, 0, now));
+    EXPECT_EQ(std::wstring(UxString::Get(kSummaryNoneString)), FormatOptimizeSummary(4096, 0, now));
+
+    // A speed-up that freed nothing measurable is still the last speed-up: its time shows, with
+    // the size it freed (a damaged negative size as nothing).
+    const std::wstring nothing = FormatOptimizeSummary(0, now - 600, now);
+    EXPECT_EQ(FormatTableString(kSummaryRecentString, {L"0KB"}), nothing) << base::WideToUtf8(nothing);
+    EXPECT_EQ(nothing, FormatOptimizeSummary(-5, now - 600, now));
+    const std::wstring hoursNothing = FormatOptimizeSummary(0, now - 7300, now);
+    EXPECT_NE(std::wstring::npos, hoursNothing.find(L"<b>2</b> hours ago")) << base::WideToUtf8(hoursNothing);
 
     // From the statistics file: a missing file reads as no speed-up.
     TempFolder folder;
     const std::wstring ini = folder.File(L"vellum.ini");
     EXPECT_EQ(FormatOptimizeSummary(0, 0, now), ReadOptimizeSummary(ini, now));
-    ASSERT_TRUE(::WritePrivateProfileStringW(L"FreeMem", L"LastFreeSize", L"1572864", ini.c_str()));
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"FreeMem", L"LastFreeSize", L"0", ini.c_str()));
     ASSERT_TRUE(::WritePrivateProfileStringW(L"FreeMem", L"FreeTime", std::to_wstring(now - 600).c_str(), ini.c_str()));
+    EXPECT_EQ(nothing, ReadOptimizeSummary(ini, now)) << "a speed-up that freed nothing";
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"FreeMem", L"LastFreeSize", L"1572864", ini.c_str()));
     EXPECT_EQ(FormatOptimizeSummary(1572864, now - 600, now), ReadOptimizeSummary(ini, now));
 }
 

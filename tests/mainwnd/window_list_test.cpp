@@ -129,7 +129,7 @@ TEST_F(WindowRows, RowShowsTheWindowAndItsProgramWithTheFriendlyName) {
     CUxWindow* owner = Filled(row, ZWindowListView::kOwnerName);
     EXPECT_EQ(L"\u2068CLOSE_PROBE_WINDOW.EXE\uFF08close_probe_window.exe\uFF09\u2069", owner->GetInnerText());
     EXPECT_EQ(static_cast<UINT>(DT_NOPREFIX), owner->GetTextFormat() & DT_NOPREFIX);
-    EXPECT_EQ(L"Normal Active", Filled(row, ZWindowListView::kStatus)->GetInnerText());
+    EXPECT_EQ(L"Active", Filled(row, ZWindowListView::kStatus)->GetInnerText());
     auto* icon = dynamic_cast<CUxDrawFileIcon*>(Filled(row, ZWindowListView::kWindowIcon));
     ASSERT_NE(nullptr, icon);
     EXPECT_NE(nullptr, icon->GetSuppliedIcon());

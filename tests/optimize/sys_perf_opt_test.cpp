@@ -159,11 +159,11 @@ TEST_F(SysPerfOptTest, BarWhileTrimmingThenResultTexts) {
             std::wstring totalText;
             FormatByteSize(freed, freedText);
             FormatByteSize(freed + 52428800, totalText);
-            EXPECT_EQ(L"Optimized finished, total freed memory: " + freedText, ElementText(d, kFreedText));
-            EXPECT_EQ(L"Your historical freed memory: " + totalText, ElementText(d, kHistoryText));
+            EXPECT_EQ(L"Speed-up finished: " + freedText + L" of memory freed", ElementText(d, kFreedText));
+            EXPECT_EQ(L"Freed by all speed-ups so far: " + totalText, ElementText(d, kHistoryText));
             if (c.processes == 4) {
-                EXPECT_EQ(L"Optimized finished, total freed memory: 100.00MB", ElementText(d, kFreedText));
-                EXPECT_EQ(L"Your historical freed memory: 150.00MB", ElementText(d, kHistoryText));
+                EXPECT_EQ(L"Speed-up finished: 100.00MB of memory freed", ElementText(d, kFreedText));
+                EXPECT_EQ(L"Freed by all speed-ups so far: 150.00MB", ElementText(d, kHistoryText));
                 SaveScreenshot(d.GetHwnd(), L"progress_result");
             }
             ClickElement(d, kCloseButton);

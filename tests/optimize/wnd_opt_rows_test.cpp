@@ -69,12 +69,9 @@ TEST_F(WndOptRowsTest, GroupsMemoryRowThenUnusedThenFrozenWindows) {
         uint32_t windowState;
     };
     const Expected expected[] = {
-        {kItemGroupTitle, L"\u4F18\u5316\u7CFB\u7EDF\u5185\u5B58\uFF081\uFF09", 0, kCheckOff, 0, 0},
-        {kItemMemory,
-         L"\u91CA\u653E\u66F4\u591A\u7A7A\u95F2\u5185\u5B58\u7ED9\u9700\u8981\u7684\u7A0B\u5E8F\uFF0C"
-         L"\u52A0\u901F\u7CFB\u7EDF\u8FD0\u884C",
-         0, kCheckOn, kStatusReadyToRelease, 0},
-        {kItemGroupTitle, L"\u5EFA\u8BAE\u5173\u95ED\u7684\u7A97\u53E3\uFF084\uFF09", 0, kCheckOff, 0, 0},
+        {kItemGroupTitle, L"Optimize System Memory (1)", 0, kCheckOff, 0, 0},
+        {kItemMemory, L"Free idle memory for the programs that need it", 0, kCheckOn, kStatusReadyToRelease, 0},
+        {kItemGroupTitle, L"Suggested Windows to Close (4)", 0, kCheckOff, 0, 0},
         {kItemWindow, L"idle viewer", 0x18, kCheckOn, kStatusReadyToClose, 3},
         {kItemWindow, L"idle mail", 0x28, kCheckOn, kStatusReadyToClose, 3},
         {kItemWindow, L"frozen A", 0x10, kCheckOn, kStatusReadyToClose, 1},

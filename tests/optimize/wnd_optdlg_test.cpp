@@ -187,7 +187,7 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
     EXPECT_EQ(3, dialog->OfferedCount());
     const auto& rows = dialog->Rows();
     ASSERT_EQ(6u, rows.size());
-    EXPECT_EQ(L"\u5EFA\u8BAE\u5173\u95ED\u7684\u7A97\u53E3\uFF083\uFF09", rows[2].text);  // window group (3)
+    EXPECT_EQ(L"Suggested Windows to Close (3)", rows[2].text);  // window group (3)
     EXPECT_EQ(unused_->window, rows[3].window);
     EXPECT_EQ(static_cast<uint32_t>(WindowState::Unused), rows[3].windowState);
     const std::set<HWND> frozen = {rows[4].window, rows[5].window};
@@ -200,10 +200,8 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
 
     RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
         EXPECT_EQ(FormatTableString(60, {L"3", L"2"}), d.SummaryMarkup());
-        EXPECT_EQ(
-            L"Found <b><c color=\"EC3535\">3</c></b> windows to close, <b><c color=\"EC3535\">2</c></b> of them "
-            L"frozen",
-            d.SummaryMarkup());
+        EXPECT_EQ(L"Found <b><c color=\"EC3535\">3</c></b> windows to close: <b><c color=\"EC3535\">2</c></b> frozen",
+                  d.SummaryMarkup());
         EXPECT_TRUE(d.IsElementChecked(kCheckAll));
         EXPECT_FALSE(IsDisabled(d, kMainButton));
         EXPECT_TRUE(d.IsElementVisible(kSummaryPanel, false));
@@ -547,7 +545,7 @@ TEST_F(WndOptDlgTest, StopDuringTheFirstOfThreeRows) {
         EXPECT_FALSE(IsDisabled(d, kMainButton));
         EXPECT_FALSE(IsDisabled(d, kCheckAll));
         EXPECT_EQ(summary, d.SummaryMarkup());
-        EXPECT_EQ(L"", d.TotalMarkup());
+        EXPECT_EQ(FormatTableString(78), d.TotalMarkup()) << "the hint stays";
         SaveScreenshot(d.GetHwnd(), L"checklist_more_to_do");
         ClickElement(d, kCloseButton);
     });
@@ -611,7 +609,9 @@ TEST_F(WndOptDlgTest, TwoRunsAddUp) {
         ASSERT_TRUE(WaitForRunEnd(d));
         EXPECT_EQ(std::to_wstring(1000 + 100 * kMB), IniValue(ini_, L"FreeMem", L"FreeSize"));
         EXPECT_EQ(std::to_wstring(100 * kMB), IniValue(ini_, L"FreeMem", L"LastFreeSize"));
-        EXPECT_EQ(FormatTableString(66, {L"1", L"100.00MB"}), d.SummaryMarkup());
+        // One row left: the text's form for one.
+        EXPECT_EQ(L"<b><c color=\"EC3535\">1</c></b> item left, <b><c color=\"2DCA09\">100.00MB</c></b> freed so far",
+                  d.SummaryMarkup());
         // A row is left but none is checked: nothing is left to run, and the button leads out.
         EXPECT_EQ(L"Done", d.MainButtonCaption());
         EXPECT_EQ(L"Done", ElementText(d, kMainButton));

@@ -73,20 +73,20 @@ UxIncludeResult UxLoadIncludedFile(UxLayoutLoad& load, unsigned id,
 }
 
 UxStringTableRead UxReadStringTable(std::string_view xml, const std::function<std::wstring(std::string_view)>& widen,
-                                    std::unordered_map<int, std::wstring>& strings, int& tooLongId) {
-    strings.clear();
+                                    UxStringTexts& strings, int& tooLongId) {
+    strings = UxStringTexts{};
     TiXmlDocument document;
     if (!ParseXml(document, xml)) return UxStringTableRead::kNotTable;
     bool tooLong = false;
-    const bool isTable = ReadStringEntries(document.RootElement(), [&](int id, const char* utf8) {
+    const bool isTable = ReadStringEntries(document.RootElement(), [&](int id, const char* utf8, UxStringForm form) {
         std::wstring text = widen(AttrText(utf8));
         if (text.size() > kMaxSubstitutedTextLength && !tooLong) {
             tooLong = true;
             tooLongId = id;
         }
-        strings[id] = std::move(text);
+        (form == UxStringForm::kOne ? strings.one : strings.general)[id] = std::move(text);
     });
-    if (!isTable || tooLong) strings.clear();
+    if (!isTable || tooLong) strings = UxStringTexts{};
     if (!isTable) return UxStringTableRead::kNotTable;
     return tooLong ? UxStringTableRead::kTooLong : UxStringTableRead::kRead;
 }

@@ -55,8 +55,16 @@ enum class UxStringTableRead {
     kRead,
 };
 
+// The texts of one string table: the general forms by id, and the forms for a count of one of the
+// ids that have them (table_documents.h).
+struct UxStringTexts {
+    std::unordered_map<int, std::wstring> general;
+    std::unordered_map<int, std::wstring> one;
+    bool Empty() const noexcept { return general.empty() && one.empty(); }
+};
+
 // Reads a string table's entries (UTF-8 texts made wide by `widen`) into `strings`, which is left
 // empty unless the table is accepted. `tooLongId` is set to the id of the first text that is too
 // long.
 UxStringTableRead UxReadStringTable(std::string_view xml, const std::function<std::wstring(std::string_view)>& widen,
-                                    std::unordered_map<int, std::wstring>& strings, int& tooLongId);
+                                    UxStringTexts& strings, int& tooLongId);

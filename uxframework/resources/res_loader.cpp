@@ -20,6 +20,11 @@ HMODULE& ResourceModule() {
     return module;
 }
 
+LANGID& ResourceLanguage() {
+    static LANGID language = 0;
+    return language;
+}
+
 thread_local bool t_builtInOnly = false;
 
 bool IsXmlType(const wchar_t* type) { return base::EqualsIgnoreAsciiCase(type, L"xml"); }
@@ -35,6 +40,10 @@ void UxResLoader::SetSkinFolder(const std::wstring& folder) {
 const std::wstring& UxResLoader::GetSkinFolder() { return SkinFolder(); }
 
 void UxResLoader::SetModule(HMODULE module) { ResourceModule() = module; }
+
+void UxResLoader::SetLanguage(LANGID language) { ResourceLanguage() = language; }
+
+LANGID UxResLoader::GetLanguage() { return ResourceLanguage(); }
 
 HMODULE UxResLoader::GetModule() { return ResourceModule() ? ResourceModule() : ::GetModuleHandleW(nullptr); }
 
@@ -104,7 +113,11 @@ bool UxResLoader::LoadFile(const std::wstring& path, std::vector<char>& bytes) {
 bool UxResLoader::LoadResource(unsigned id, const wchar_t* type, std::vector<char>& bytes) {
     if (id > 0xFFFF) return false;
     HMODULE module = GetModule();
-    HRSRC info = ::FindResourceW(module, MAKEINTRESOURCEW(id), type);
+    HRSRC info = nullptr;
+    if (const LANGID language = ResourceLanguage()) {
+        info = ::FindResourceExW(module, type, MAKEINTRESOURCEW(id), language);
+    }
+    if (!info) info = ::FindResourceW(module, MAKEINTRESOURCEW(id), type);
     if (!info) return false;
     const DWORD size = ::SizeofResource(module, info);
     if (size == 0) return false;
@@ -116,4 +129,21 @@ bool UxResLoader::LoadResource(unsigned id, const wchar_t* type, std::vector<cha
     std::memcpy(copy.data(), data, size);
     bytes.swap(copy);
     return true;
+}
+
+HMENU UxResLoader::LoadMenuResource(unsigned id) {
+    // RT_MENU, spelled out: the narrow or wide macro depends on UNICODE.
+    const wchar_t* const kMenuType = MAKEINTRESOURCEW(4);
+    if (id > 0xFFFF) return nullptr;
+    HMODULE module = GetModule();
+    if (const LANGID language = ResourceLanguage()) {
+        if (HRSRC info = ::FindResourceExW(module, kMenuType, MAKEINTRESOURCEW(id), language)) {
+            HGLOBAL loaded = ::LoadResource(module, info);
+            const void* data = loaded ? ::LockResource(loaded) : nullptr;
+            if (data) {
+                if (HMENU menu = ::LoadMenuIndirectW(data)) return menu;
+            }
+        }
+    }
+    return ::LoadMenuW(module, MAKEINTRESOURCEW(id));
 }

@@ -20,6 +20,12 @@ public:
     static void SetModule(HMODULE module);
     static HMODULE GetModule();
 
+    // The language a resource is looked for in first (FindResourceEx); a resource the module has
+    // only in other languages is taken as FindResource finds it. 0 (the default) leaves the choice
+    // to FindResource. The string table is built in once per language under one id.
+    static void SetLanguage(LANGID language);
+    static LANGID GetLanguage();
+
     // Reads "<folder>\<id>.<type>" when the skin folder is set and the file is readable and not
     // empty, else the module's resource `id` of type `type` (matched without regard to case, so
     // "xml" finds "XML"). On success `bytes` holds the data followed by one zero byte, so XML text
@@ -36,6 +42,10 @@ public:
     // meanwhile (files a layout includes). False when there is no data or `use` refuses what it got
     // last.
     static bool UseXml(unsigned id, const std::function<bool(std::string_view text)>& use);
+
+    // Menu resource `id` of the module in the loader's language (as LoadData finds resources);
+    // null when there is none. The caller owns the menu.
+    static HMENU LoadMenuResource(unsigned id);
 
     // While one lives on the thread, LoadData passes over the skin folder.
     class BuiltInOnlyScope {

@@ -1,6 +1,8 @@
 // The string table and marker substitution.
 #include "uxframework/resources/string_table.h"
 
+#include <vector>
+
 #include "base/strings.h"
 #include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/layout_walk.h"
@@ -12,11 +14,22 @@ UxString& UxString::Instance() {
 }
 
 bool UxString::Load(unsigned id) {
-    return UxResLoader::UseXml(id, [](std::string_view text) { return LoadFromXml(text); });
+    bool loaded = false;
+    {
+        UxResLoader::BuiltInOnlyScope builtIn;
+        loaded = UxResLoader::UseXml(id, [](std::string_view text) { return LoadFromXml(text); });
+    }
+    if (UxResLoader::GetSkinFolder().empty()) return loaded;
+    std::vector<char> data;
+    bool fromSkinFolder = false;
+    if (!UxResLoader::LoadData(id, L"xml", data, &fromSkinFolder) || !fromSkinFolder || data.empty()) return loaded;
+    if (LoadFromXml(std::string_view(data.data(), data.size() - 1))) return true;
+    UxReportDiagnostic(base::FormatW(L"Skin file %u.xml could not be used; the built-in one is used.", id));
+    return loaded;
 }
 
 bool UxString::LoadFromXml(std::string_view xml) {
-    std::unordered_map<int, std::wstring> read;
+    UxStringTexts read;
     int tooLong = 0;
     const UxStringTableRead result = UxReadStringTable(
         xml, [](std::string_view utf8) { return base::Utf8ToWide(utf8); }, read, tooLong);
@@ -29,7 +42,14 @@ bool UxString::LoadFromXml(std::string_view xml) {
         return false;
     }
     auto& strings = Instance().strings_;
-    for (auto& entry : read) strings[entry.first] = std::move(entry.second);
+    auto& singular = Instance().singular_;
+    // A table that gives an id anew without its form for one must not be paired with an older
+    // table's form (another skin's, or another language's).
+    for (auto& entry : read.general) {
+        if (read.one.count(entry.first) == 0) singular.erase(entry.first);
+        strings[entry.first] = std::move(entry.second);
+    }
+    for (auto& entry : read.one) singular[entry.first] = std::move(entry.second);
     return true;
 }
 
@@ -39,7 +59,19 @@ const wchar_t* UxString::Get(int id) {
     return it == strings.end() ? nullptr : it->second.c_str();
 }
 
-void UxString::Clear() { Instance().strings_.clear(); }
+const wchar_t* UxString::GetForCount(int id, long long count) {
+    if (count == 1) {
+        const auto& singular = Instance().singular_;
+        auto it = singular.find(id);
+        if (it != singular.end()) return it->second.c_str();
+    }
+    return Get(id);
+}
+
+void UxString::Clear() {
+    Instance().strings_.clear();
+    Instance().singular_.clear();
+}
 
 std::optional<std::wstring> SubstituteTableMarkers(std::wstring_view text) {
     return SubstituteStringMarkers(text, [](int id) { return UxString::Get(id); });

@@ -11,13 +11,20 @@ bool RootIs(const TiXmlElement* root, std::string_view tag) { return root && Att
 
 }  // namespace
 
-bool ReadStringEntries(const TiXmlElement* root, const std::function<void(int id, const char* utf8)>& entry) {
+bool ReadStringEntries(const TiXmlElement* root,
+                       const std::function<void(int id, const char* utf8, UxStringForm form)>& entry) {
     if (!RootIs(root, "string")) return false;
     for (const TiXmlElement* item = root->FirstChildElement(); item; item = item->NextSiblingElement()) {
         if (AttrText(item->Value()) != "s") continue;
         const char* id = item->Attribute("id");
         if (!id) continue;
-        entry(ParseDecimal(id), item->GetText());
+        UxStringForm form = UxStringForm::kGeneral;
+        if (const char* count = item->Attribute("count")) {
+            // A form this reader does not know must not stand in for the general text.
+            if (AttrText(count) != "one") continue;
+            form = UxStringForm::kOne;
+        }
+        entry(ParseDecimal(id), item->GetText(), form);
     }
     return true;
 }

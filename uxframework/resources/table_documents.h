@@ -7,10 +7,17 @@
 
 #include "tinyxml.h"
 
-// Strings: root "string", every child "s" with an `id` (other children and "s" without `id` are
-// passed over); `entry` gets the id read as a decimal and the element's text (UTF-8, CDATA
-// included; null for none). False when the root is missing or another element.
-bool ReadStringEntries(const TiXmlElement* root, const std::function<void(int id, const char* utf8)>& entry);
+// Which form of a text an "s" element holds: the general one, or (attribute count="one") the one
+// used for a count of exactly one ("1 window" beside "%d windows"). A table without count forms
+// uses its general texts for every count.
+enum class UxStringForm { kGeneral, kOne };
+
+// Strings: root "string", every child "s" with an `id` (other children, "s" without `id` and "s"
+// with a `count` other than "one" are passed over); `entry` gets the id read as a decimal, the
+// element's text (UTF-8, CDATA included; null for none) and its form. False when the root is
+// missing or another element.
+bool ReadStringEntries(const TiXmlElement* root,
+                       const std::function<void(int id, const char* utf8, UxStringForm form)>& entry);
 
 // Styles: root "style", every child "class" with a `name`, in document order. False (nothing read)
 // when the root is missing or another element.

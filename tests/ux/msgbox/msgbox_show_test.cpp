@@ -235,7 +235,7 @@ TEST_F(MsgBoxShow, AProgramNameShowsAsItStandsAndTheBoxFitsIt) {
     ASSERT_NE(format, nullptr);
     const std::wstring name = L"h%str7%x&y<b>\\nz.exe";
     const std::wstring text = FormatTableText(format, {UxOutsideText(name)});
-    const std::wstring firstLine = L"Are you sure to terminate the process \u2068" + name + L"\u2069?";
+    const std::wstring firstLine = L"Are you sure you want to end the process \u2068" + name + L"\u2069?";
     CVireoMsgBox2 box;
     struct Line {
         std::wstring text;

@@ -342,10 +342,11 @@ std::wstring Conversions(const std::wstring& text) {
 TEST_F(RealResources, EveryStringIdHasThePlaceholdersItIsFormattedWith) {
     // Texts the code formats, with the arguments it passes ("d" an int, "s" a string).
     const std::pair<int, const wchar_t*> formatted[] = {
-        {8, L"s"},     {12, L"s"},    {32, L"s"},  {34, L"s"},   {54, L"s,s,d"}, {55, L"s,s,d"}, {57, L"s,s"},        {60, L"d,d"},
-        {61, L"d,d"},  {64, L"s"},    {65, L"s"},  {66, L"d,s"}, {76, L"d"},  {317, L"d,d,d,s"}, {326, L"d,d,s"},
-        {508, L"s"},   {511, L"d"},   {512, L"d"}, {513, L"d"},  {514, L"d"}, {515, L"I64u"},    {519, L"d,s"},
-        {520, L"d,s"}, {521, L"d,s"}, {522, L"s"}, {523, L"s"},  {524, L"s"}, {525, L"d"},
+        {8, L"s"},    {12, L"s"},        {32, L"s"},      {34, L"s"},    {54, L"s,s,d"}, {55, L"s,s,d"},
+        {57, L"s,s"}, {60, L"d,d"},      {61, L"d,d"},    {64, L"s"},    {65, L"s"},     {66, L"d,s"},
+        {76, L"d"},   {317, L"d,d,d,s"}, {326, L"d,d,s"}, {508, L"s"},   {511, L"d"},    {512, L"d"},
+        {513, L"d"},  {514, L"d"},       {515, L"I64u"},  {519, L"d,s"}, {520, L"d,s"},  {521, L"d,s"},
+        {522, L"s"},  {523, L"s"},       {524, L"s"},     {525, L"d"},   {546, L"I64u"},
     };
     for (const auto& [id, conversions] : formatted) {
         ASSERT_NE(UxString::Get(id), nullptr) << "string " << id;
@@ -366,14 +367,14 @@ TEST_F(RealResources, QuotedTextsAreKeptAsWritten) {
     EXPECT_EQ(Text(7), L"Quillon Memory Optimizer");
     // Line breaks stay a backslash and an "n"; the message box splits there.
     EXPECT_EQ(Text(8),
-              L"Can not terminate the process %s, \\nthis process is the system kernel process, "
-              L"\\nterminate it will make system crash!");
-    EXPECT_EQ(Text(28), L"\u5B89\u5168");  // 安全
-    EXPECT_EQ(Text(32).find(L"\\n"), 18u);
+              L"The process %s cannot be ended: \\nit is a core process of the system, "
+              L"\\nand ending it would crash the system.");
+    EXPECT_EQ(Text(28), L"Safe");
+    EXPECT_EQ(Text(32).find(L"\\n"), 54u);
     EXPECT_EQ(Text(56), L"30 minutes unused");
     EXPECT_EQ(Text(67), L"30 Minutes Unused");
     EXPECT_EQ(Text(80), L"Processing: ") << "the trailing space survives";
-    EXPECT_EQ(Text(515), L"Disk I/O: %I64u Times/s");
+    EXPECT_EQ(Text(515), L"Disk I/O: %I64u/s");
     EXPECT_EQ(Text(317), L"<button id=%d pos=\"%d,0,%d,-0\" class=normalbtn>%s</button>");
 }
 
