@@ -278,7 +278,8 @@ LRESULT ZProcessListView::Click(const UxNmListClick& record) {
             break;
         }
         case kCloseLink:
-            CloseProgram(item);
+            // Only rows that show "Close" take it (Delete arrives here for every row).
+            if (cache_.Facts(item).mayEnd) CloseProgram(item);
             break;
         default:
             ToggleExpansion(record.row);

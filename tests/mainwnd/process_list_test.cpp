@@ -314,6 +314,18 @@ TEST_F(ProcessRows, RowsOfferOnlyTheActionsTheirProcessCanTake) {
         EXPECT_EQ(c.closeLink, FilledElement(row, ZProcessListView::kCloseLink)->IsVisible(false));
         EXPECT_EQ(c.menu, FilledElement(row, ZProcessListView::kMenuButton)->IsVisible(false));
 
+        // Delete asks to end only the rows that show "Close"; the others are refused silently.
+        prompt.questions.clear();
+        prompt.answer = IDCANCEL;
+        UxNmListKey key{};
+        key.hdr.hwndFrom = Processes().List().GetHwnd();
+        key.hdr.code = ListKeyDown;
+        key.row = row;
+        key.key = VK_DELETE;
+        LRESULT result = 0;
+        ASSERT_TRUE(Processes().OnNotify(key.hdr, reinterpret_cast<LPARAM>(&key), result));
+        EXPECT_EQ(c.closeLink ? 1u : 0u, prompt.questions.size());
+
         menus.clear();
         ClickRow(row, 300, 40, true);
         ASSERT_EQ(c.menu ? 1u : 0u, menus.size());
