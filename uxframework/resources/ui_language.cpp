@@ -45,6 +45,15 @@ const wchar_t* UxUiFontFace(UxUiLanguage language, const std::function<bool(cons
     return L"Tahoma";
 }
 
+namespace {
+
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+}  // namespace
+
 bool UxIsFontInstalled(const wchar_t* face) {
     LOGFONTW wanted{};
     wanted.lfCharSet = DEFAULT_CHARSET;
@@ -52,13 +61,7 @@ bool UxIsFontInstalled(const wchar_t* face) {
     base::WindowDc screen(nullptr);
     if (!screen.Get()) return false;
     bool found = false;
-    ::EnumFontFamiliesExW(
-        screen.Get(), &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-            *reinterpret_cast<bool*>(found) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
+    ::EnumFontFamiliesExW(screen.Get(), &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 
