@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -52,7 +53,7 @@ inline bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 
 struct FakeProcess {
     uint32_t processId = 0;
     std::wstring imageName;    // "alpha.exe"; empty for the idle process
-    uint64_t cpuTicks = 0;     // processor time added per sample, 100 ns units
+    uint64_t cpuTicks = 0;     // processor time added per sample on two processors, 100 ns units
     uint64_t workingSet = 0;   // bytes
     uint64_t ioPerSample = 0;  // I/O operations added per sample
     int32_t category = 2;      // for the host table
@@ -95,6 +96,9 @@ private:
         snapshot_.systemName = L"TEST";
         std::vector<PerfSynthProcess> next;
         uint64_t busy = 0;
+        // The shown figures are whole percents of all processors: the times grow with their count,
+        // so every machine shows the figures of two processors and no two programs tie.
+        const uint64_t processors = std::max<DWORD>(1, ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
         for (const FakeProcess& fake : system_->processes) {
             PerfSynthProcess process;
             for (const PerfSynthProcess& old : snapshot_.processes) {
@@ -102,15 +106,16 @@ private:
             }
             process.processId = fake.processId;
             process.imageName = fake.imageName;
-            process.userTime += fake.cpuTicks;
-            busy += fake.cpuTicks;
+            const uint64_t ticks = fake.cpuTicks * processors / 2;
+            process.userTime += ticks;
+            busy += ticks;
             process.workingSet = fake.workingSet;
             process.ioReadOperations += fake.ioPerSample;
             process.threadCount = 1;
             next.push_back(process);
         }
         snapshot_.processes = std::move(next);
-        const uint64_t all = 10000000ull * ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+        const uint64_t all = 10000000ull * processors;
         snapshot_.idleTime = snapshot_.idleTime.value_or(0) + (all > busy ? all - busy : 0);
     }
 

@@ -287,9 +287,11 @@ TEST_F(ProcessRows, GearAndRightClickOpenTheMenuThatActsOnItsStoredCopy) {
 TEST_F(ProcessRows, RowsOfferOnlyTheActionsTheirProcessCanTake) {
     wchar_t systemFolder[MAX_PATH] = {};
     ASSERT_NE(0u, ::GetSystemDirectoryW(systemFolder, MAX_PATH));
-    const std::wstring services = std::wstring(systemFolder) + L"\\services.exe";
-    ASSERT_TRUE(::PathFileExistsW(services.c_str()));
-    system->processes.push_back({1021, L"services.exe", 0, 1u << 20, 0, 2, services});
+    // A system program that the 32-bit system folder has too: the 32-bit build under Wow64 sees
+    // that folder at this path.
+    const std::wstring svchost = std::wstring(systemFolder) + L"\\svchost.exe";
+    ASSERT_TRUE(::PathFileExistsW(svchost.c_str()));
+    system->processes.push_back({1021, L"svchost.exe", 0, 1u << 20, 0, 2, svchost});
     WriteHostTable();
     Open();
 
