@@ -303,7 +303,9 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
             break;
         case kSamplingTimer:
             RefreshProcesses();
-            RefreshWindowsPage();
+            // The opened windows show on their own tab only; the speed-up request and a switch to
+            // that tab rebuild them when they need them.
+            if (shownTab_ == 1) RefreshWindowsPage();
             DropCachesOfEndedProcesses();
             break;
         case kStartSpeedUpTimer:
@@ -349,6 +351,7 @@ void ZMainDlg::RefreshProcesses() {
     processRows_.clear();
     collector_.Refresh();
     lastSampleTick_ = ::GetTickCount64();
+    headerFiguresStale_ = true;
     processRecords_ = collector_.GetRecordRefs();
     processRows_.reserve(processRecords_.size());
     for (const auto& entry : processRecords_) processRows_.push_back(ProcessRow{entry.first, entry.second, {}});
@@ -473,6 +476,10 @@ void ZMainDlg::SetTextIfChanged(int id, const std::wstring& text, std::wstring& 
 }
 
 void ZMainDlg::UpdateHeaderFigures() {
+    // Rows are filled many times per sample (every repaint, hover included); the figures change
+    // only with a new sample.
+    if (!headerFiguresStale_) return;
+    headerFiguresStale_ = false;
     // With "Hide System Programs" the figure is what the list shows, and the hidden ones are named.
     const int count = collector_.GetProcessCount();
     const int hidden = std::min(hiddenCount_, count);
@@ -517,6 +524,8 @@ void ZMainDlg::SwitchToTab(int tab) {
         SetTabLinks(1);
         ::KillTimer(hwnd_, kProcessListTimer);
         ShowTab(1);
+        // Not rebuilt while the programs tab showed.
+        RefreshWindowsPage();
     }
     FocusShownList();
 }

@@ -227,6 +227,7 @@ private:
     int hiddenCount_ = 0;
     bool startSpeedUp_ = false;
     int shownTab_ = 0;
+    bool headerFiguresStale_ = true;  // a sample was taken since the header figures were written
     base::UniqueHandle refreshGuard_;
     std::recursive_mutex refreshLock_;
     base::UniqueHandle quitEvent_;

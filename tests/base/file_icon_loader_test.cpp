@@ -93,13 +93,22 @@ TEST(FileIconLoader, OwnIconsAreReadAtTheSizeAskedFor) {
     }
 }
 
-TEST(FileIconLoader, FilesWithoutIconsAskTheShellAndMissingOnesGetNone) {
+// Programs without icons of their own take the stock application icon, which needs none of the
+// shell's image lists; other files without icons still ask the shell.
+TEST(FileIconLoader, FilesWithoutIconsGetTheStockProgramIconOrTheShellsAndMissingOnesGetNone) {
     TempFolder folder;
     const std::wstring text = folder.File(L"notes.txt");
     ASSERT_TRUE(TempFolder::WriteBytes(text, "no icon in here"));
-    // This test program carries no icon resource of its own.
+    // Not a module, whatever its name says.
+    const std::wstring fakeProgram = folder.File(L"fake.exe");
+    ASSERT_TRUE(TempFolder::WriteBytes(fakeProgram, "MZ but nothing more"));
+    // This test program carries no icon resource of its own; the same module under other names.
     const std::wstring self = base::ModuleFileName();
     ASSERT_FALSE(self.empty());
+    const std::wstring selfUpper = folder.File(L"SELF.EXE");
+    const std::wstring selfLibrary = folder.File(L"self.dll");
+    ASSERT_TRUE(::CopyFileW(self.c_str(), selfUpper.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(self.c_str(), selfLibrary.c_str(), FALSE));
 
     struct Case {
         std::wstring path;
@@ -107,7 +116,10 @@ TEST(FileIconLoader, FilesWithoutIconsAskTheShellAndMissingOnesGetNone) {
     };
     const Case cases[] = {
         {text, base::FileIconSource::Shell},
-        {self, base::FileIconSource::Shell},
+        {self, base::FileIconSource::StockProgram},
+        {selfUpper, base::FileIconSource::StockProgram},
+        {selfLibrary, base::FileIconSource::Shell},
+        {fakeProgram, base::FileIconSource::Shell},
         {folder.File(L"missing.exe"), base::FileIconSource::None},
         {folder.Path(), base::FileIconSource::None},
         {L"", base::FileIconSource::None},
@@ -117,5 +129,34 @@ TEST(FileIconLoader, FilesWithoutIconsAskTheShellAndMissingOnesGetNone) {
         base::LoadedFileIcon loaded = base::LoadFileIcon(c.path, 16);
         EXPECT_EQ(loaded.source, c.source);
         EXPECT_EQ(static_cast<bool>(loaded.icon), c.source != base::FileIconSource::None);
+    }
+}
+
+TEST(FileIconLoader, TheStockProgramIconIsTheSystemsApplicationIconAtTheSizeAskedFor) {
+    const std::wstring self = base::ModuleFileName();
+    for (int size : {::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CXICON)}) {
+        SCOPED_TRACE(size);
+        base::LoadedFileIcon loaded = base::LoadFileIcon(self, size);
+        ASSERT_TRUE(loaded.icon);
+        ASSERT_EQ(loaded.source, base::FileIconSource::StockProgram);
+        EXPECT_EQ(IconWidth(loaded.icon.Get()), size);
+        // The system's own shared copy at that size (never destroyed).
+        HICON stock = static_cast<HICON>(::LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, size, size, LR_SHARED));
+        ASSERT_NE(stock, nullptr);
+        EXPECT_NE(loaded.icon.Get(), stock);
+        EXPECT_EQ(CentrePixel(loaded.icon.Get(), size), CentrePixel(stock, size));
+    }
+}
+
+TEST(FileIconLoader, ProgramFileNames) {
+    struct Case {
+        const wchar_t* path;
+        bool program;
+    };
+    for (const Case& c : {Case{L"C:\\a\\b.exe", true}, Case{L"C:\\a\\B.EXE", true}, Case{L"x.com", true},
+                          Case{L"x.Scr", true}, Case{L"x.dll", false}, Case{L"x.exe.txt", false},
+                          Case{L"C:\\a.exe\\b", false}, Case{L"exe", false}, Case{L"", false}}) {
+        SCOPED_TRACE(testing::Message() << std::string(c.path, c.path + wcslen(c.path)));
+        EXPECT_EQ(base::IsProgramFileName(c.path), c.program);
     }
 }

@@ -10,6 +10,9 @@
 #include "base/gdi_guards.h"
 #include "base/handle.h"
 #include "common/temp_folder.h"
+#include "mainwnd/process_row_facts.h"
+#include "monitor/host_suite/app_context.h"
+#include "monitor/windows/file_icon.h"
 
 namespace {
 
@@ -64,9 +67,17 @@ TEST(RowIconSource, ProgramsWithIconsLookAsTheShellDrewThem) {
         ASSERT_NE(::SHGetFileInfoW(program.c_str(), 0, &info, sizeof(info), c.shellFlags), 0u);
         const base::UniqueIcon shell(info.hIcon);
         ASSERT_TRUE(shell);
+        // What the rows draw: process rows the large icon of their cache, window rows the
+        // small one of the application context's.
+        ZFileIconCache processIcons;
+        CAppContext context(L"");
+        HICON rowIcon = c.size == ::GetSystemMetrics(SM_CXSMICON) ? GetFileSmallIcon(program, context)
+                                                                  : processIcons.GetFileIcon(program);
+        ASSERT_NE(rowIcon, nullptr);
         for (DWORD background : {DWORD{0xFFFFFF}, DWORD{0x000000}}) {
             const std::vector<DWORD> drawn = Drawn(own.icon.Get(), c.size, background);
             EXPECT_EQ(drawn, Drawn(resource.Get(), c.size, background));
+            EXPECT_EQ(Drawn(rowIcon, c.size, background), drawn);
             // Windows' shell shows an executable's first icon group; Wine's shows a generic
             // program icon instead, so the comparison with the shell holds only where it drew
             // the file's own icon.

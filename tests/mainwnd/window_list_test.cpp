@@ -266,6 +266,7 @@ TEST_F(WindowRows, WindowThatAsksBeforeClosingGetsItsQuestionInFrontAndItsProgra
 // and go while the user works in the list.
 TEST_F(WindowRows, ProgramsOwnWindowsAreNotListed) {
     Open();
+    ShowWindowsTab();
     base::UniqueWindow box(::CreateWindowExW(0, L"STATIC", UniqueName(L"own box").c_str(),
                                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 160, dialog->GetHwnd(),
                                              nullptr, nullptr, nullptr));
@@ -307,13 +308,13 @@ TEST_F(WindowRows, RealFrozenWindowShowsFrozenAndItsCloseAsksAtOnce) {
     HWND window = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (window = ::FindWindowW(nullptr, title.c_str())) != nullptr; }));
     Open();
+    ShowWindowsTab();
     // The system reports a window hung some seconds after its thread stopped looking at messages.
     int row = -1;
     ASSERT_TRUE(WaitUntil([&] {
         row = RowOf(window);
         return row >= 0 && dialog->OpenedWindows()[static_cast<size_t>(row)].state == WindowState::Frozen;
     }));
-    ShowWindowsTab();
     row = WaitForRow(window);
     EXPECT_EQ(L"Frozen", Filled(row, ZWindowListView::kStatus)->GetInnerText());
     EXPECT_EQ(dialog->OpenedWindows()[static_cast<size_t>(row)].GetStatusColor(),
@@ -360,8 +361,24 @@ TEST_F(WindowRows, MenuCommandsActOnTheStoredRowAndSkipAProgramThatEnded) {
     EXPECT_EQ(1u, prompt.questions.size());
 }
 
+// The opened windows are rebuilt every second only while their tab shows; a switch to it catches up
+// at once, without waiting for the timer.
+TEST_F(WindowRows, TheWindowListFollowsTheDesktopOnlyOnItsTabAndCatchesUpOnTheSwitch) {
+    Open();
+    ASSERT_EQ(0, dialog->GetShownTab());
+    ProbeWindow probe(L"closes", UniqueName(L"window"));
+    ASSERT_TRUE(probe.WaitReady());
+    Pump(2500);  // two ticks of the one-second timer and more
+    EXPECT_EQ(-1, RowOf(probe.Window()));
+    ShowWindowsTab();
+    const int row = RowOf(probe.Window());
+    EXPECT_GE(row, 0);
+    EXPECT_LT(row, Windows().List().GetItemCount());
+}
+
 TEST_F(WindowRows, WithoutOpenedWindowsTheListGivesWayToTheNothingToCloseLine) {
     Open();
+    ShowWindowsTab();
     ProbeWindow probe(L"closes", UniqueName(L"window"));
     ASSERT_TRUE(probe.WaitReady());
     ASSERT_GE(WaitForRow(probe.Window()), 0);

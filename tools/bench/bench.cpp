@@ -4,7 +4,7 @@
 //   bench --profile [--quick]   where the time of a refresh and of a list repaint goes
 // Prints one Markdown table on standard output, or into the file of --out FILE (progress on
 // standard error). SECTIONS is a comma
-// list of idle, refresh, cold, trim, speedup, repaint. --quick runs everything once with small
+// list of idle, peer, refresh, cold, trim, speedup, repaint, curve. --quick runs everything once with small
 // counts and short durations (it proves the benchmark works; its figures mean little).
 // --server-pid names the Linux process of the Wine server, whose CPU is then shown beside the
 // program's. Every child process the benchmark starts runs in a job that ends it with the
@@ -21,8 +21,10 @@
 #include "base/message_pump.h"
 #include "base/module_path.h"
 #include "base/strings.h"
+#include "bench_curve.h"
 #include "bench_load.h"
 #include "bench_measure.h"
+#include "bench_peer.h"
 #include "bench_report.h"
 #include "bench_soak.h"
 #include "bench_window.h"
@@ -242,16 +244,15 @@ void AddIdleRows(Report& report, const IdleFigures& idle, const std::wstring& pr
                       L"\nthe same after one SHGetFileInfo(SHGFI_ICON): " + MegabyteText(idle.iconBaselinePrivate);
     memory.ratio =
         L"excess " + MegabyteText(idle.privateExcess) + L"\nover the second: " + MegabyteText(idle.iconExcess);
-    memory.goal = L"≤ baseline + 12 MB";
-    constexpr double kAllowed = 12.0 * 1024 * 1024;
+    memory.goal = L"≤ baseline + 4 MB";
+    constexpr double kAllowed = 4.0 * 1024 * 1024;
     if (!idle.problem.empty()) {
         memory.verdict = L"not measured: " + idle.problem;
     } else if (idle.privateExcess.valid() && idle.privateExcess.median <= kAllowed) {
         memory.verdict = L"met";
     } else if (idle.iconExcess.valid() && idle.iconExcess.median <= kAllowed) {
-        // The first shell icon costs this platform's shell that much; on Windows it is expected to
-        // cost far less (not measured: see the notes).
-        memory.verdict = L"missed here, by the shell's icon lists alone (met over the second baseline)";
+        // The first shell icon costs this platform's shell that much: the rows must not ask it.
+        memory.verdict = L"missed: the shell's icon lists are loaded (met over the second baseline)";
     } else {
         memory.verdict = L"missed";
     }
@@ -308,6 +309,15 @@ int RunBenchmarks(const Options& options) {
         const IdleFigures idle = MeasureIdle(load, idleRuns, idleSeconds, settleMs, options.serverPid);
         AddIdleRows(report, idle, ProcessesText(idle.processes, prefixOwn, 0), source + L" (as chosen on this machine)",
                     idleSeconds);
+    }
+    PeerOptions peer;
+    peer.runs = quick ? 1 : 2;
+    peer.seconds = idleSeconds;
+    peer.settleMs = settleMs;
+    peer.serverPid = options.serverPid;
+    if (options.Runs(L"peer")) {
+        Progress(L"beside the peer, no extra load");
+        AddPeerRows(report, load, peer, processes(), source + L" (as chosen on this machine)");
     }
 
     auto trims = std::make_shared<TimedTrimSystem>();
@@ -492,6 +502,13 @@ int RunBenchmarks(const Options& options) {
         base::PumpMessagesFor(500);
         AddIdleRows(report, idle, ProcessesText(idle.processes, prefixOwn, counts[1]), source, idleSeconds);
     }
+    if (options.Runs(L"peer") && loadOk) {
+        Progress(base::FormatW(L"beside the peer at + %d", counts[1]));
+        ::ShowWindow(window.Hwnd(), SW_HIDE);
+        AddPeerRows(report, load, peer, processes(), source);
+        ::ShowWindow(window.Hwnd(), SW_SHOWNA);
+        base::PumpMessagesFor(500);
+    }
 
     if (options.Runs(L"repaint")) {
         // As many idle children as make the list this long.
@@ -538,6 +555,14 @@ int RunBenchmarks(const Options& options) {
             row.verdict = Verdict(growth <= 1.25);
             report.Add(row);
         }
+    }
+
+    if (options.Runs(L"curve") && loadOk) {
+        CurveOptions curve;
+        curve.loads = quick ? std::vector<int>{5, 10, 20, 40} : std::vector<int>{50, 100, 200, 400, 700, 1000};
+        curve.blocks = blocks;
+        curve.pairs = pairs;
+        AddCostCurveRows(report, window, load, curve, prefixOwn, source);
     }
 
     Progress(L"ending the load");

@@ -1127,7 +1127,7 @@ std::vector<std::wstring> ProfileTimers(ZMainDlg& dialog, int repeats) {
     const struct {
         UINT_PTR id;
         const wchar_t* what;
-    } timers[] = {{6, L"timer 6 (processes sampled, opened windows rebuilt)"},
+    } timers[] = {{6, L"timer 6 on the programs tab (processes sampled; the opened windows are rebuilt on their own tab only)"},
                   {2, L"timer 2 (process list rebuilt with the last sample)"},
                   {3, L"timer 3 (footer link)"},
                   {4, L"timer 4 (quit event)"},
