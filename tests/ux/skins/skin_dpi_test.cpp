@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bitmap_file.h"
 #include "common/temp_folder.h"
 #include "tinyxml.h"
 #include "ux/skin_test_images.h"
@@ -236,6 +237,30 @@ TEST(BuiltInPictures, AlphaStripAtAScaleDrawsOneScaledSubImage) {
     EXPECT_EQ(At(canvas, 30, 16), 0xE04343u);
     EXPECT_EQ(At(canvas, 33, 16), kWhite);  // nothing past the sub-image
     EXPECT_EQ(At(canvas, 16, 33), kWhite);
+}
+
+TEST(BuiltInPictures, SpeedUpButtonAtEachScaleForReview) {
+    // The built-in skins side by side at 100, 125, 150 and 200 % (saved for looking at); the
+    // speed-up button's green fills its scaled size at each.
+    const auto button = LoadSkin(R"(<png src="303" subwidth="160"/>)");
+    const auto badge = LoadSkin(R"(<png src="305" subwidth="48"/>)");
+    const auto head = LoadSkin(R"(<imghorzex src="105" left="1"/>)");
+    const auto panel = LoadSkin(R"(<imgframe src="102" left="1" top="1" crbg="FFFFFF"/>)");
+    base::MemoryCanvas canvas = Canvas(1100, 240, 0xF0F0F0);
+    int x = 0;
+    for (int dpi : {96, 120, 144, 192}) {
+        UxDpiScope scope(dpi);
+        const int width = UxScaleValue(160, dpi), height = UxScaleValue(44, dpi);
+        head->Draw(canvas.Dc(), RECT{x, 0, x + width + 10, 100}, 0);
+        panel->Draw(canvas.Dc(), RECT{x, UxScaleValue(32, dpi), x + width + 10, 240}, 0);
+        button->Draw(canvas.Dc(), RECT{x + 5, 120, x + 5 + width, 120 + height}, 1);
+        badge->Draw(canvas.Dc(), RECT{x + 5, UxScaleValue(36, dpi), x + 100, 120}, 0);
+        const std::uint32_t inside = At(canvas, x + 5 + width / 8, 120 + height - 4);
+        EXPECT_GT((inside >> 8) & 0xFF, (inside >> 16) & 0xFF) << "green at " << dpi;
+        EXPECT_EQ(At(canvas, x + 5 + width + 1, 120 + height / 2), kWhite) << "nothing past the button at " << dpi;
+        x += width + 20;
+    }
+    EXPECT_FALSE(SaveCanvasForReview(canvas, L"skins_at_scales").empty());
 }
 
 // ---- pictures of a skin folder ----
