@@ -122,16 +122,16 @@ TEST(PictureScale, ResamplesEachSubImageOnItsOwn) {
 
 // ---- the built-in pictures ----
 
+// A real stdcall function: a lambda does not convert to one in the 32-bit build.
+BOOL CALLBACK CollectResourceId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+    if (IS_INTRESOURCE(name))
+        reinterpret_cast<std::vector<unsigned>*>(param)->push_back(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)));
+    return TRUE;
+}
+
 std::vector<unsigned> ResourceIds(const wchar_t* type) {
     std::vector<unsigned> ids;
-    ::EnumResourceNamesW(
-        UxResLoader::GetModule(), type,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
-            if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<unsigned>*>(param)->push_back(
-                static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)));
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&ids));
+    ::EnumResourceNamesW(UxResLoader::GetModule(), type, CollectResourceId, reinterpret_cast<LONG_PTR>(&ids));
     return ids;
 }
 
