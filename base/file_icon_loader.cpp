@@ -11,7 +11,20 @@ LoadedFileIcon FromShell(const std::wstring& path, int size) {
     UINT flags = SHGFI_ICON;
     if (size <= ::GetSystemMetrics(SM_CXSMICON)) flags |= SHGFI_SMALLICON;
     if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), flags) || info.hIcon == nullptr) return {};
-    return {UniqueIcon(info.hIcon), FileIconSource::Shell};
+    UniqueIcon icon(info.hIcon);
+    // The shell answers at its small or large metric; another size (a display scale's) is made
+    // from that icon, so every route gives the size asked for.
+    ICONINFO parts{};
+    if (::GetIconInfo(icon.Get(), &parts)) {
+        BITMAP bitmap{};
+        ::GetObjectW(parts.hbmColor ? parts.hbmColor : parts.hbmMask, sizeof(bitmap), &bitmap);
+        if (parts.hbmColor) ::DeleteObject(parts.hbmColor);
+        if (parts.hbmMask) ::DeleteObject(parts.hbmMask);
+        if (bitmap.bmWidth != size) {
+            if (HICON sized = static_cast<HICON>(::CopyImage(icon.Get(), IMAGE_ICON, size, size, 0))) icon.Reset(sized);
+        }
+    }
+    return {std::move(icon), FileIconSource::Shell};
 }
 
 // The stock application icon at `size`, as an icon of its own (the shared one is never destroyed).

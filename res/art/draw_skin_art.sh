@@ -277,13 +277,173 @@ gauge_arc() { # points of the gauge's arc (radius 70 around 111.5,121.5), from 1
   -filter box -resize 56x56 "$tmp/badge1.png"
 strip "$out/mainbadge.png" "$tmp/badge0.png" "$tmp/badge1.png"
 
+# ================================================================ double size (2x)
+# Every picture again at twice the size, as NAME@2x.png / NAME@2x.bmp, for displays at 125 % and
+# more (the program reduces them for scales between). Shapes drawn on a fine grid are reduced from
+# it to the 2x size; pictures made of whole pixels (frames, bands, boxes, arrows, the chip) have
+# each pixel doubled, so their lines stay crisp at 2 pixels; gradients are drawn again at 2x.
+x2() { # x2 IN OUT: every pixel doubled
+  "$C" "$1" -scale 200% "$2"
+}
+
+# closebtn / minbtn (43 x 24 -> 86 x 48): the cross 3 px wide, the bar 4 px high.
+cross2=(-stroke white -strokewidth 3 -draw 'line 34.5,15.5 52.5,33.5' -draw 'line 52.5,15.5 34.5,33.5')
+for i in 0 1 2; do
+  bg=(none '#E04343' '#B52E2E')
+  "$C" -size 86x48 xc:"${bg[$i]}" "${cross2[@]}" "$tmp/close2x$i.png"
+done
+strip "$out/closebtn@2x.png" "$tmp/close2x0.png" "$tmp/close2x1.png" "$tmp/close2x2.png"
+for i in 0 1 2; do
+  bg=(none '#FFFFFF33' '#0F3C7066')
+  "$C" -size 86x48 xc:"${bg[$i]}" +antialias -fill white -draw 'rectangle 34,24 53,27' "$tmp/min2x$i.png"
+done
+strip "$out/minbtn@2x.png" "$tmp/min2x0.png" "$tmp/min2x1.png" "$tmp/min2x2.png"
+
+# btn_onekey_speedup (4 x 320 x 88): the same pill, bolt and label at twice the size.
+speedup_frame2() { # speedup_frame2 OUT TOP BOTTOM BORDER TEXT SHADOW DY [zh]
+  local f=$1 top=$2 bottom=$3 border=$4 text=$5 shadow=$6 dy=$7 lang=${8:-en}
+  local label=(-font "$FONT_BOLD" -pointsize 34 -gravity West
+    -fill "$shadow" -annotate +92+$((dy * 2 + 2)) 'Speed Up'
+    -fill "$text" -annotate +92+$((dy * 2)) 'Speed Up')
+  if [ "$lang" = zh ]; then
+    label=(-font "$FONT_CJK" -pointsize 38 -gravity West -strokewidth 1.2
+      -fill "$shadow" -stroke "$shadow" -annotate +92+$((dy * 2 + 2)) '一键加速'
+      -fill "$text" -stroke "$text" -annotate +92+$((dy * 2)) '一键加速' -stroke none)
+  fi
+  local bolt='polygon 62,18 40,48 54,48 48,70 72,38 58,38 66,18'
+  "$C" -size 320x88 xc:none \
+    \( -size 316x84 gradient:"$top-$bottom" \) -geometry +2+2 -composite \
+    \( -size 320x88 xc:none -fill white -draw 'roundrectangle 1,1 319,87 12,12' \) \
+    -compose DstIn -composite -compose Over \
+    -fill none -stroke '#FFFFFF55' -strokewidth 2 -draw 'line 12,3.5 307,3.5' \
+    -stroke "$border" -strokewidth 2 -draw 'roundrectangle 1,1 319,87 12,12' -stroke none \
+    -fill "$shadow" -draw "translate 0,$((dy * 2 + 2)) $bolt" \
+    -fill "$text" -draw "translate 0,$((dy * 2)) $bolt" \
+    "${label[@]}" \
+    "$f"
+}
+for lang in en zh; do
+  speedup_frame2 "$tmp/su2x0.png" '#5AD336' '#24A308' '#1C8A06' white '#14700266' 0 $lang
+  speedup_frame2 "$tmp/su2x1.png" '#74E24F' '#33B915' '#1C8A06' white '#14700266' 0 $lang
+  speedup_frame2 "$tmp/su2x2.png" '#22990A' '#3DBE1C' '#166F05' white '#0E520266' 1 $lang
+  speedup_frame2 "$tmp/su2x3.png" '#DADADA' '#C6C6C6' '#ADADAD' '#F7F7F7' '#9A9A9A55' 0 $lang
+  suffix=""
+  [ $lang = zh ] && suffix=".zh"
+  strip "$out/btn_onekey_speedup$suffix@2x.png" "$tmp/su2x0.png" "$tmp/su2x1.png" "$tmp/su2x2.png" "$tmp/su2x3.png"
+done
+
+# listcheck (4 x 32 x 32): boxes doubled, marks reduced from their 64 px grid to 32.
+mark32() { # mark32 OUT COLOUR WIDTH MVG...
+  local f=$1 col=$2 w=$3
+  shift 3
+  local draws=()
+  for m in "$@"; do draws+=(-draw "stroke-linecap round stroke-linejoin round $m"); done
+  "$C" -size 64x64 xc:none -fill none -stroke "$col" -strokewidth "$w" "${draws[@]}" \
+    -filter box -resize 32x32 "$f"
+}
+mark32 "$tmp/tick2x0.png" white 7 'polyline 21.5,35.5 30.5,44.5 48.5,25.5'
+"$C" -size 16x16 xc:none +antialias -fill '#2F7BD7' -draw 'rectangle 2,2 14,14' -scale 200% \
+  "$tmp/tick2x0.png" -compose Over -composite "$tmp/lc2x0.png"
+x2 "$tmp/lc1.png" "$tmp/lc2x1.png"
+mark32 "$tmp/lc2x2.png" '#2DCA09' 9 'polyline 13.5,35.5 27.5,49.5 53.5,19.5'
+mark32 "$tmp/lc2x3.png" '#E02A2A' 8 'line 17.5,17.5 46.5,46.5' 'line 46.5,17.5 17.5,46.5'
+strip "$out/listcheck@2x.png" "$tmp/lc2x0.png" "$tmp/lc2x1.png" "$tmp/lc2x2.png" "$tmp/lc2x3.png"
+
+# examstatus48 (3 x 96) and status40 (3 x 80): the badges reduced from their 192 px grid.
+badge "$tmp/ex2x0.png" 96 '#2DCA09' '#25A807' tick
+badge "$tmp/ex2x1.png" 96 '#F08C1E' '#CC6600' bang
+badge "$tmp/ex2x2.png" 96 '#E04343' '#C80000' bang
+strip "$out/examstatus48@2x.png" "$tmp/ex2x0.png" "$tmp/ex2x1.png" "$tmp/ex2x2.png"
+badge "$tmp/st2x0.png" 80 '#F08C1E' '#CC6600' bang
+badge "$tmp/st2x1.png" 80 '#2F7BD7' '#1D5BA3' info
+badge "$tmp/st2x2.png" 80 '#2DCA09' '#25A807' tick
+strip "$out/status40@2x.png" "$tmp/st2x0.png" "$tmp/st2x1.png" "$tmp/st2x2.png"
+
+# scanani (12 x 96): the ring reduced from its grid, the chip's pixels doubled over it.
+"$C" -size 48x48 xc:none "${chip[@]}" -scale 200% "$tmp/chip2x.png"
+for i in $(seq 0 11); do
+  a=$((i * 30 - 90))
+  "$C" -size 192x192 xc:none -fill none -strokewidth 16 \
+    -stroke '#E6EEF7' -draw 'circle 95.5,95.5 95.5,17.5' \
+    -stroke '#C4DBF3' -draw "polyline $(arc $((a - 60)) $((a - 28)))" \
+    -stroke '#86B5EA' -draw "polyline $(arc $((a - 30)) $((a + 2)))" \
+    -stroke '#2F7BD7' -draw "polyline $(arc "$a" $((a + 40)))" \
+    -filter box -resize 96x96 "$tmp/chip2x.png" -compose Over -composite "$tmp/scan2x$i.png"
+done
+strip "$out/scanani@2x.png" $(for i in $(seq 0 11); do echo "$tmp/scan2x$i.png"; done)
+
+# loading (12 x 32).
+for i in $(seq 0 11); do
+  a=$((i * 30 - 90))
+  "$C" -size 64x64 xc:none -fill none -strokewidth 8 \
+    -stroke '#D6E5F5' -draw 'circle 31.5,31.5 31.5,9.5' \
+    -stroke '#2F7BD7' -draw "stroke-linecap round stroke-linejoin round polyline $(sarc "$a" $((a + 100)))" \
+    -filter box -resize 32x32 "$tmp/load2x$i.png"
+done
+strip "$out/loading@2x.png" $(for i in $(seq 0 11); do echo "$tmp/load2x$i.png"; done)
+
+# listsort (2 x 24): the arrows' pixels doubled.
+x2 "$tmp/sort0.png" "$tmp/sort2x0.png"
+x2 "$tmp/sort1.png" "$tmp/sort2x1.png"
+strip "$out/listsort@2x.png" "$tmp/sort2x0.png" "$tmp/sort2x1.png"
+
+# netsetting (4 x 32): the tile's pixels doubled, the gear reduced from its 64 px mask.
+gear2() { # gear2 OUT TILE COLOUR
+  local f=$1 tile=$2 col=$3
+  "$C" \( -size 16x16 xc:none +antialias -fill "$tile" -draw 'roundrectangle 0,0 15,15 2,2' -scale 200% \) \
+    \( -size 64x64 xc:"$col" "$tmp/gearmask.png" -alpha off -compose CopyOpacity -composite \
+    -filter box -resize 32x32 \) -compose Over -composite "$f"
+}
+gear2 "$tmp/gear2x0.png" none '#7A8594'
+gear2 "$tmp/gear2x1.png" '#E3EEF9' '#2F7BD7'
+gear2 "$tmp/gear2x2.png" '#CFE0F3' '#1D5BA3'
+gear2 "$tmp/gear2x3.png" none '#CCCCCC'
+strip "$out/netsetting@2x.png" "$tmp/gear2x0.png" "$tmp/gear2x1.png" "$tmp/gear2x2.png" "$tmp/gear2x3.png"
+
+# mainbadge (2 x 112): reduced from the 224 px grid.
+"$C" "${disc[@]}" -fill none -stroke white -strokewidth 18 \
+  -draw "stroke-linecap round stroke-linejoin round polyline $(gauge_arc)" \
+  -stroke '#FFFFFFA0' -strokewidth 8 -draw 'stroke-linecap round line 111.5,67 111.5,79' \
+  -draw 'stroke-linecap round line 62,92 72,98' -draw 'stroke-linecap round line 161,92 151,98' \
+  -stroke white -strokewidth 14 -draw 'stroke-linecap round line 111.5,121.5 150,86' \
+  -stroke none -fill white -draw 'circle 111.5,121.5 111.5,101' \
+  -fill '#2A6CB5' -draw 'circle 111.5,121.5 111.5,112' \
+  -filter box -resize 112x112 "$tmp/badge2x0.png"
+"$C" "${disc[@]}" -stroke none -fill '#FFFFFFB0' -draw 'roundrectangle 48,52 150,136 8,8' \
+  -fill '#2A6CB5' -draw 'rectangle 56,72 142,128' \
+  -fill white -draw 'roundrectangle 76,84 178,168 8,8' \
+  -fill '#9CC6F2' -draw 'rectangle 76,92 178,104' -fill white -draw 'rectangle 76,84 178,92' \
+  -fill '#2F7BD7' -draw 'circle 164,94 164,98' \
+  -fill '#D6E6F7' -draw 'rectangle 88,116 166,122' -draw 'rectangle 88,132 150,138' \
+  -draw 'rectangle 88,148 158,154' \
+  -filter box -resize 112x112 "$tmp/badge2x1.png"
+strip "$out/mainbadge@2x.png" "$tmp/badge2x0.png" "$tmp/badge2x1.png"
+
+# Bitmaps. closebtn2 (alpha, 3 x 42): pixels doubled, alpha still 0 or 255 over black.
+"$C" "$out/closebtn2.bmp" -scale 200% -channel A -threshold 50% +channel -background black -alpha background \
+  -define bmp3:alpha=true BMP3:"$out/closebtn2@2x.bmp"
+# Frames and bands of whole pixels (6 x 6, 10 x 32): doubled, so 1 px borders become 2 px and the
+# magenta key stays unsmoothed.
+for n in panel listitembg dlgframe listtitlebg progressbg; do
+  bmp24 "$out/$n@2x.bmp" "$out/$n.bmp" -scale 200%
+done
+# Gradients drawn again at 2x: the progress fill (10 x 28), the title bars (6 x 64, 6 x 74).
+bmp24 "$out/progresspos@2x.bmp" -size 10x28 gradient:'#5FA4EE-#2A6CB5' +antialias -fill '#FF00FF' \
+  -draw 'rectangle 0,0 1,1' -draw 'rectangle 8,0 9,1' -draw 'rectangle 0,26 1,27' -draw 'rectangle 8,26 9,27'
+bmp24 "$out/dlghead@2x.bmp" -size 6x64 xc:'#1F5A9E' \( -size 2x62 gradient:'#3C8FE0-#2A6CB5' \) \
+  -geometry +2+2 -composite
+bmp24 "$out/mainhead@2x.bmp" -size 6x74 xc:'#1F5A9E' \( -size 2x72 gradient:'#3C8FE0-#2A6CB5' \) \
+  -geometry +2+2 -composite
+
 # ---------------------------------------------------------------- previews (not committed)
 if [[ -n $preview ]]; then
   mkdir -p "$preview"
   for f in "$out"/*.png "$out"/*.bmp; do
     n=$(basename "${f%.*}")
-    "$C" "$f" -background white -alpha remove -scale 400% "$preview/$n.white.png"
+    zoom=400%
+    [[ $n == *@2x* ]] && zoom=200%
+    "$C" "$f" -background white -alpha remove -scale $zoom "$preview/$n.white.png"
     "$C" \( "$f" -alpha set \) -size "$("$C" "$f" -format '%wx%h' info:)" gradient:'#3C8FE0-#2A6CB5' \
-      +swap -compose Over -composite -scale 400% "$preview/$n.blue.png"
+      +swap -compose Over -composite -scale $zoom "$preview/$n.blue.png"
   done
 fi

@@ -248,6 +248,7 @@ protected:
     base::UniqueIcon icon_;
     int source_ = -1;
     int loadedSource_ = -1;
+    int loadedDpi_ = 96;  // the DPI the icon was loaded for
     int size_ = 16;
     int oem_ = 0;
 };

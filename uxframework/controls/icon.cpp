@@ -14,6 +14,29 @@
 #include "uxframework/controls/controls.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/ui_scale.h"
+
+namespace {
+
+// An icon resource drawn from its nearest larger image reduced to `edge` pixels
+// (LoadIconWithScaleDown of comctl32 where the system has it, else LoadImageW at that size). The
+// caller owns it; `module` null for the system's icons.
+HICON LoadIconAtSize(HMODULE module, int id, int edge) {
+    using LoadIconWithScaleDownFunction = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+    static const LoadIconWithScaleDownFunction loadScaled = [] {
+        HMODULE comctl = ::GetModuleHandleW(L"comctl32.dll");
+        return comctl ? reinterpret_cast<LoadIconWithScaleDownFunction>(
+                            reinterpret_cast<void*>(::GetProcAddress(comctl, "LoadIconWithScaleDown")))
+                      : nullptr;
+    }();
+    HICON icon = nullptr;
+    if (loadScaled && SUCCEEDED(loadScaled(module, MAKEINTRESOURCEW(id), edge, edge, &icon)) && icon) return icon;
+    if (module) return static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, edge, edge, 0));
+    HICON shared = static_cast<HICON>(::LoadImageW(nullptr, MAKEINTRESOURCEW(id), IMAGE_ICON, edge, edge, LR_SHARED));
+    return shared ? ::CopyIcon(shared) : nullptr;
+}
+
+}  // namespace
 
 // --- "icon" ---
 
@@ -39,7 +62,14 @@ int CUxIconWnd::SetAttribute(std::string_view name, std::string_view value, bool
 void CUxIconWnd::LoadIconNow() {
     icon_.Reset();
     loadedSource_ = source_;
+    loadedDpi_ = UxCurrentDpi();
     if (source_ <= 0 || source_ > 0xFFFF) return;  // not a resource id
+    if (loadedDpi_ != kUxBaseDpi) {
+        // Above or below 100 % the icon comes at the size it is drawn at, from its larger images.
+        const int edge = size_ > 0 ? UxScaleValue(size_, loadedDpi_) : UxSystemMetricForDpi(SM_CXICON, loadedDpi_);
+        icon_.Reset(LoadIconAtSize(oem_ ? nullptr : UxResLoader::GetModule(), source_, edge));
+        if (icon_) return;
+    }
     const int edge = size_ > 0 ? size_ : 0;
     if (oem_) {
         // System icons are shared; a private copy lets the element destroy what it holds.
@@ -63,7 +93,7 @@ bool CUxIconWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
 
 void CUxIconWnd::OnPaint(HDC dc) {
     if (!dc) return;
-    if (source_ != loadedSource_) LoadIconNow();
+    if (source_ != loadedSource_ || loadedDpi_ != UxCurrentDpi()) LoadIconNow();
     if (!icon_) return;
     ::DrawIconEx(dc, rect_.left, rect_.top, icon_.Get(), rect_.right - rect_.left, rect_.bottom - rect_.top, 0, nullptr,
                  DI_NORMAL);
@@ -80,23 +110,25 @@ class FileIconCache {
 public:
     explicit FileIconCache(bool small) : small_(small) {}
 
-    // The cached icon, asking the shell on a miss; null when the shell has none. Call under lock_.
+    // The cached icon at the current DPI's size, asking the shell on a miss; null when the shell
+    // has none. Call under lock_.
     HICON Find(const std::string& path) {
-        if (const auto found = index_.find(path); found != index_.end()) {
+        const std::string key = Key(path);
+        if (const auto found = index_.find(key); found != index_.end()) {
             order_.splice(order_.begin(), order_, found->second);
             return found->second->icon.Get();
         }
         // Paths arrive as UTF-8 attribute values; the wide shell calls keep non-ASCII paths intact.
         const std::wstring wide = base::Utf8ToWide(path);
-        base::LoadedFileIcon loaded = base::LoadFileIcon(wide, ::GetSystemMetrics(small_ ? SM_CXSMICON : SM_CXICON));
+        base::LoadedFileIcon loaded = base::LoadFileIcon(wide, Edge());
         if (!loaded.icon) return nullptr;
         base::UniqueIcon icon = std::move(loaded.icon);
         while (!order_.empty() && order_.size() >= capacity_) {
             index_.erase(order_.back().path);
             order_.pop_back();  // destroys the icon
         }
-        order_.push_front(Entry{path, std::move(icon)});
-        index_[path] = order_.begin();
+        order_.push_front(Entry{key, std::move(icon)});
+        index_[key] = order_.begin();
         return order_.front().icon.Get();
     }
 
@@ -109,11 +141,23 @@ public:
     }
 
     std::size_t Count() const { return order_.size(); }
-    bool Contains(const std::string& path) const { return index_.count(path) != 0; }
+    bool Contains(const std::string& path) const { return index_.count(Key(path)) != 0; }
 
 private:
+    // Icons of one file at another DPI are other entries; at 96 DPI the key is the path itself.
+    static std::string Key(const std::string& path) {
+        const int dpi = UxCurrentDpi();
+        return dpi == kUxBaseDpi ? path : path + '\n' + std::to_string(dpi);
+    }
+    // The icon size for the current DPI: the small or large icon metric.
+    int Edge() const {
+        const int index = small_ ? SM_CXSMICON : SM_CXICON;
+        const int dpi = UxCurrentDpi();
+        return dpi == kUxBaseDpi ? ::GetSystemMetrics(index) : UxSystemMetricForDpi(index, dpi);
+    }
+
     struct Entry {
-        std::string path;
+        std::string path;  // the key: the path, with the DPI when not 96
         base::UniqueIcon icon;
     };
     bool small_;

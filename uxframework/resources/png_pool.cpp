@@ -3,12 +3,15 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "base/strings.h"
 #include "uxframework/resources/diagnostics.h"
+#include "uxframework/resources/double_size.h"
 #include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/ui_scale.h"
 
 namespace gp = Gdiplus::DllExports;
 
@@ -88,6 +91,52 @@ bool UxPngImage::EnsureBlendSource() const {
     return true;
 }
 
+UxPixels UxPngImage::Pixels() const {
+    UxPixels result;
+    if (!bitmap_) return result;
+    LockedBits locked(bitmap_, width_, height_, Gdiplus::ImageLockModeRead);
+    if (!locked.Ok()) return result;
+    result.width = width_;
+    result.height = height_;
+    result.pixels.resize(static_cast<std::size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y) {
+        std::memcpy(result.pixels.data() + static_cast<std::size_t>(y) * width_, locked.Row(y),
+                    static_cast<std::size_t>(width_) * 4);
+    }
+    return result;
+}
+
+std::unique_ptr<UxPngImage> UxPngImage::FromPixels(const UxPixels& pixels) {
+    auto image = std::make_unique<UxPngImage>();
+    if (pixels.width <= 0 || pixels.height <= 0 ||
+        pixels.pixels.size() != static_cast<std::size_t>(pixels.width) * pixels.height)
+        return image;
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    if (gp::GdipCreateBitmapFromScan0(pixels.width, pixels.height, 0, PixelFormat32bppPARGB, nullptr, &bitmap) !=
+            Gdiplus::Ok ||
+        !bitmap)
+        return image;
+    bool copied = false;
+    {
+        LockedBits target(bitmap, pixels.width, pixels.height, Gdiplus::ImageLockModeWrite);
+        if (target.Ok()) {
+            for (int y = 0; y < pixels.height; ++y) {
+                std::memcpy(target.Row(y), pixels.pixels.data() + static_cast<std::size_t>(y) * pixels.width,
+                            static_cast<std::size_t>(pixels.width) * 4);
+            }
+            copied = true;
+        }
+    }
+    if (!copied) {
+        gp::GdipDisposeImage(bitmap);
+        return image;
+    }
+    image->bitmap_ = bitmap;
+    image->width_ = pixels.width;
+    image->height_ = pixels.height;
+    return image;
+}
+
 bool UxPngImage::Draw(HDC dc, const RECT& source, int x, int y) const {
     if (!bitmap_ || !dc) return false;
     const int width = source.right - source.left;
@@ -121,6 +170,9 @@ UxPngPool::UxPngPool() {
 
 UxPngPool::~UxPngPool() {
     // Every image goes before GDI+ itself.
+    scaledViews_.clear();
+    scaled_.clear();
+    doubleSize_.clear();
     images_.clear();
     if (started_) Gdiplus::GdiplusShutdown(token_);
 }
@@ -135,16 +187,23 @@ const UxPngImage* UxPngPool::Get(unsigned id) { return Instance().Find(id); }
 const UxPngImage* UxPngPool::Find(unsigned id) {
     const auto cached = images_.find(id);
     if (cached != images_.end()) return cached->second.get();
-    std::unique_ptr<UxPngImage> image = Read(id);
+    bool fromSkinFolder = false;
+    std::unique_ptr<UxPngImage> image = ReadFrom(id, fromSkinFolder);
     const UxPngImage* result = image.get();
     images_.emplace(id, std::move(image));
+    fromSkinFolder_[id] = fromSkinFolder;
     return result;
 }
 
 std::unique_ptr<UxPngImage> UxPngPool::Read(unsigned id) const {
+    bool fromSkinFolder = false;
+    return ReadFrom(id, fromSkinFolder);
+}
+
+std::unique_ptr<UxPngImage> UxPngPool::ReadFrom(unsigned id, bool& fromSkinFolder) const {
     std::vector<char> bytes;
     std::unique_ptr<UxPngImage> image;
-    bool fromSkinFolder = false;
+    fromSkinFolder = false;
     if (UxResLoader::LoadData(id, L"png", bytes, &fromSkinFolder) && !bytes.empty()) {
         image = Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1);
     } else {
@@ -159,6 +218,7 @@ std::unique_ptr<UxPngImage> UxPngPool::Read(unsigned id) const {
     if (!image->HasPicture() && !UxResLoader::GetSkinFolder().empty() && id <= 0xFFFF) {
         // A damaged or oversized file in the skin folder gives way to the picture built into the
         // module.
+        fromSkinFolder = false;
         HMODULE module = UxResLoader::GetModule();
         if (HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG")) {
             HGLOBAL loaded = ::LoadResource(module, resource);
@@ -168,6 +228,78 @@ std::unique_ptr<UxPngImage> UxPngPool::Read(unsigned id) const {
         }
     }
     return image;
+}
+
+const UxPngImage* UxPngPool::GetForDpi(unsigned id, int dpi, int subWidth) {
+    return Instance().FindForDpi(id, dpi, subWidth);
+}
+
+const UxPngImage* UxPngPool::FindDoubleSize(unsigned id, const UxPngImage& single) {
+    const auto cached = doubleSize_.find(id);
+    if (cached != doubleSize_.end()) return cached->second.get();
+    std::unique_ptr<UxPngImage> image;
+    std::vector<char> bytes;
+    // The 2x build comes from where the 1x one came from, so a skin folder's picture is never
+    // mixed with the built-in look.
+    const bool fromSkinFolder = fromSkinFolder_[id];
+    if (fromSkinFolder) {
+        if (UxReadDoubleSizeSkinFile(id, L"png", bytes)) {
+            image = Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1);
+            if (!image->HasPicture()) {
+                UxReportDiagnostic(base::FormatW(
+                    L"Skin picture %u@2x.png refused: damaged or too large; %u.png is scaled instead.", id, id));
+            }
+        }
+    } else if (id < kUxDoubleSizeIdOffset) {
+        UxResLoader::BuiltInOnlyScope builtIn;
+        if (UxResLoader::LoadData(id + kUxDoubleSizeIdOffset, L"png", bytes) && !bytes.empty())
+            image = Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1);
+    }
+    if (image && image->HasPicture() &&
+        (image->Width() != single.Width() * 2 || image->Height() != single.Height() * 2)) {
+        if (fromSkinFolder) {
+            UxReportDiagnostic(base::FormatW(
+                L"Skin picture %u@2x.png refused: it is %d x %d, not twice %u.png (%d x %d); %u.png is scaled instead.",
+                id, image->Width(), image->Height(), id, single.Width(), single.Height(), id));
+        }
+        image.reset();
+    }
+    if (image && !image->HasPicture()) image.reset();
+    const UxPngImage* result = image.get();
+    doubleSize_.emplace(id, std::move(image));
+    return result;
+}
+
+const UxPngImage* UxPngPool::FindForDpi(unsigned id, int dpi, int subWidth) {
+    const UxPngImage* single = Find(id);
+    if (dpi <= 0 || dpi == kUxBaseDpi || !single->HasPicture()) return single;
+    subWidth = std::max(0, subWidth);
+    const auto key = std::make_tuple(id, dpi, subWidth);
+    const auto cached = scaledViews_.find(key);
+    if (cached != scaledViews_.end()) return cached->second;
+
+    const int targetCell = UxScaleValue(subWidth ? subWidth : single->Width(), dpi);
+    const int targetHeight = UxScaleValue(single->Height(), dpi);
+    const int targetWidth = subWidth ? UxScaledStripWidth(single->Width(), subWidth, targetCell) : targetCell;
+    const UxPngImage* source = single;
+    int sourceCell = subWidth;
+    if (dpi > kUxBaseDpi) {
+        if (const UxPngImage* doubled = FindDoubleSize(id, *single)) {
+            source = doubled;
+            sourceCell = subWidth * 2;
+        }
+    }
+    const UxPngImage* result = nullptr;
+    if (source->Width() == targetWidth && source->Height() == targetHeight) {
+        result = source;
+    } else {
+        std::unique_ptr<UxPngImage> made =
+            UxPngImage::FromPixels(UxResamplePicture(source->Pixels(), sourceCell, targetCell, targetHeight));
+        result = made.get();
+        scaled_.emplace(key, std::move(made));
+    }
+    scaledViews_.emplace(key, result);
+    return result;
 }
 
 std::unique_ptr<UxPngImage> UxPngPool::Decode(const std::uint8_t* data, std::size_t size) const {

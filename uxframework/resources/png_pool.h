@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "base/gdi_guards.h"
 #include "uxframework/resources/picture_check.h"
+#include "uxframework/resources/picture_scale.h"
 
 namespace Gdiplus {
 class GpBitmap;
@@ -36,6 +38,10 @@ public:
 
 private:
     friend class UxPngPool;
+    // The picture's pixels (premultiplied), and an image made of such pixels.
+    UxPixels Pixels() const;
+    static std::unique_ptr<UxPngImage> FromPixels(const UxPixels& pixels);
+
     // The picture's premultiplied pixels in a DIB section, made at its first drawing, so drawing
     // is one alpha blend instead of a GDI+ session per call; false when it cannot be made.
     bool EnsureBlendSource() const;
@@ -59,6 +65,15 @@ public:
     // The lookup behind Get, without the cache: a new image every time.
     std::unique_ptr<UxPngImage> Read(unsigned id) const;
 
+    // The image with that id drawn for `dpi`, its sub-images `subWidth` wide at 96 DPI. At 96 DPI (or
+    // 0) it is Get's image as it is. Otherwise each sub-image is UxScaleValue(subWidth, dpi) wide (the
+    // whole image UxScaleValue(width, dpi) when subWidth is 0) and the image UxScaleValue(height, dpi)
+    // high, made from the 2x build where the scale is above 100 % and one exists from the same
+    // place as the 1x image (the module's id + kUxDoubleSizeIdOffset, or the skin folder's
+    // "<id>@2x.png" beside its "<id>.png", exactly twice as wide and high), else from the 1x image,
+    // resampled by area averaging sub-image by sub-image. Never null.
+    static const UxPngImage* GetForDpi(unsigned id, int dpi, int subWidth);
+
     // An image decoded from PNG bytes (an image without a picture when they are not a PNG).
     std::unique_ptr<UxPngImage> Decode(const std::uint8_t* data, std::size_t size) const;
 
@@ -69,8 +84,16 @@ private:
     UxPngPool();
     ~UxPngPool();
     const UxPngImage* Find(unsigned id);
+    const UxPngImage* FindDoubleSize(unsigned id, const UxPngImage& single);
+    const UxPngImage* FindForDpi(unsigned id, int dpi, int subWidth);
+    std::unique_ptr<UxPngImage> ReadFrom(unsigned id, bool& fromSkinFolder) const;
 
     ULONG_PTR token_ = 0;
     bool started_ = false;
     std::map<unsigned, std::unique_ptr<UxPngImage>> images_;
+    std::map<unsigned, bool> fromSkinFolder_;
+    std::map<unsigned, std::unique_ptr<UxPngImage>> doubleSize_;  // null: looked for, none usable
+    // By id, DPI and sub-image width; null where the 1x image or the 2x one serves as it is.
+    std::map<std::tuple<unsigned, int, int>, std::unique_ptr<UxPngImage>> scaled_;
+    std::map<std::tuple<unsigned, int, int>, const UxPngImage*> scaledViews_;
 };

@@ -37,8 +37,21 @@ public:
     // "src", "subwidth", "mode", "maskcolor"; E_FAIL for other names and unreadable values.
     int SetAttribute(std::string_view name, std::string_view value);
 
-    // Uses a bitmap directly (not owned); "src" does the same through the bitmap pool.
+    // Uses a bitmap directly (not owned; drawn at its own size at every DPI); "src" does the same
+    // through the bitmap pool, which gives the picture for the DPI it is drawn at.
     void SetBitmap(HBITMAP bitmap);
+
+    // The picture as drawn at the current DPI (UxCurrentDpi): the bitmap, its size and sub-image
+    // width there, and the DPI its lengths are at (96 when the strip's own bitmap is drawn as it is).
+    struct Picture {
+        HBITMAP bitmap = nullptr;
+        SIZE size{0, 0};
+        int subWidth = 0;
+        int dpi = 96;
+        // A length in pixels of the 96-DPI picture (a band width), in pixels of this one.
+        int Length(int pixels96) const;
+    };
+    Picture Current() const;
 
     HBITMAP Bitmap() const { return bitmap_; }
     SIZE BitmapSize() const { return size_; }
@@ -48,13 +61,15 @@ public:
     Mode GetMode() const { return mode_; }
     COLORREF MaskColor() const { return maskColor_; }
 
-    // Sub-image `index` (-1: the whole bitmap) unscaled with its top-left corner at (x, y).
+    // Sub-image `index` (-1: the whole bitmap) of the current picture, unscaled, with its top-left
+    // corner at (x, y).
     void DrawSubImage(HDC dc, int x, int y, int index) const;
-    // A source rectangle (already offset to its sub-image) to a target of the same size, or
-    // stretched to another size. Mask mode copies transparently; alpha mode draws nothing.
-    void DrawPart(HDC dc, const RECT& source, const RECT& target, bool stretch) const;
+    // A source rectangle of `picture` (already offset to its sub-image) to a target of the same
+    // size, or stretched to another size. Mask mode copies transparently; alpha mode draws nothing.
+    void DrawPart(HDC dc, const Picture& picture, const RECT& source, const RECT& target, bool stretch) const;
 
 private:
+    unsigned sourceId_ = 0;  // the pool's id of the bitmap; 0 for one set directly
     HBITMAP bitmap_ = nullptr;
     SIZE size_{0, 0};
     int subWidth_ = 0;
@@ -63,8 +78,8 @@ private:
     unsigned version_ = 0;
 };
 
-// "imglst": one sub-image of a strip at the rectangle's top-left corner, unscaled; the state is the
-// sub-image index (-1 the whole bitmap).
+// "imglst": one sub-image of a strip at the rectangle's top-left corner, never stretched to it (the
+// pool gives the picture at the DPI drawn at); the state is the sub-image index (-1 the whole bitmap).
 class CUxImageSkin : public CUxSkinBase {
 public:
     const char* GetClassName() const override { return "imglst"; }
@@ -97,13 +112,14 @@ private:
     struct Composed {
         SIZE size{0, 0};
         unsigned version = 0;
+        HBITMAP bitmap = nullptr;  // the picture it was composed from (one per DPI)
         base::MemoryCanvas colors;
         base::MemoryCanvas mask;
         RECT opaque{0, 0, 0, 0};  // the smallest rectangle holding every unmasked pixel
     };
     // Draws the mask-mode frame through the composed copy; false when it cannot (too large to
     // keep, or GDI refused), and the caller draws part by part.
-    bool DrawComposed(HDC dc, const RECT& rect);
+    bool DrawComposed(HDC dc, const RECT& rect, const UxImageList::Picture& picture);
 
     UxImageList images_;
     int left_ = 0;
@@ -178,8 +194,8 @@ private:
     int size_ = 0;
 };
 
-// "png": one sub-image of a PNG strip at the rectangle's top-left corner, never scaled; the state is
-// the sub-image index.
+// "png": one sub-image of a PNG strip at the rectangle's top-left corner, never stretched to it (the
+// pool gives the picture at the DPI drawn at); the state is the sub-image index.
 class CUxPngSkin : public CUxSkinBase {
 public:
     const char* GetClassName() const override { return "png"; }
@@ -193,6 +209,13 @@ public:
     void SetImage(const UxPngImage* image) { image_ = image; }
 
 private:
+    // The image and its sub-image width as drawn at the current DPI.
+    struct Picture {
+        const UxPngImage* image;
+        int subWidth;
+    };
+    Picture Current() const;
+
     unsigned source_ = 0;
     int subWidth_ = 0;
     const UxPngImage* image_ = nullptr;

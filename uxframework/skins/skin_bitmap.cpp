@@ -9,6 +9,7 @@
 #include "uxframework/skins/skin_values.h"
 #include "uxframework/resources/bmp_pool.h"
 #include "uxframework/resources/parse.h"
+#include "uxframework/resources/ui_scale.h"
 #include "uxframework/skins/skin.h"
 
 namespace {
@@ -186,6 +187,7 @@ int UxImageList::SetAttribute(std::string_view name, std::string_view value) {
     if (name == "src") {
         const int id = ParseDecimal(value);
         SetBitmap(id > 0 ? UxBmpPool::Get(static_cast<unsigned>(id)) : nullptr);
+        if (bitmap_) sourceId_ = static_cast<unsigned>(id);
         return S_OK;
     }
     if (name == "subwidth") {
@@ -207,6 +209,7 @@ int UxImageList::SetAttribute(std::string_view name, std::string_view value) {
 
 void UxImageList::SetBitmap(HBITMAP bitmap) {
     ++version_;
+    sourceId_ = 0;
     bitmap_ = nullptr;
     size_ = SIZE{0, 0};
     BITMAP info{};
@@ -216,16 +219,29 @@ void UxImageList::SetBitmap(HBITMAP bitmap) {
     }
 }
 
+int UxImageList::Picture::Length(int pixels96) const { return UxScaleValue(pixels96, dpi); }
+
+UxImageList::Picture UxImageList::Current() const {
+    const int dpi = UxCurrentDpi();
+    if (!bitmap_ || !sourceId_ || dpi == kUxBaseDpi) return Picture{bitmap_, size_, subWidth_, kUxBaseDpi};
+    const UxScaledBitmap scaled =
+        UxBmpPool::GetForDpi(sourceId_, dpi, subWidth_, static_cast<UxBitmapBlend>(mode_), maskColor_);
+    if (!scaled.bitmap) return Picture{};
+    return Picture{scaled.bitmap, scaled.size, scaled.subWidth, dpi};
+}
+
 void UxImageList::DrawSubImage(HDC dc, int x, int y, int index) const {
     if (!dc || !bitmap_) return;
-    const std::optional<RECT> source = skin_geometry::StripSubImage(size_, subWidth_, index);
+    const Picture picture = Current();
+    if (!picture.bitmap) return;
+    const std::optional<RECT> source = skin_geometry::StripSubImage(picture.size, picture.subWidth, index);
     if (!source) return;
     const RECT target{x, y, x + (source->right - source->left), y + (source->bottom - source->top)};
     if (mode_ == kModeAlpha) {
-        AlphaBlendCopy(dc, x, y, bitmap_, *source);
+        AlphaBlendCopy(dc, x, y, picture.bitmap, *source);
         return;
     }
-    SourceDc memory(bitmap_);
+    SourceDc memory(picture.bitmap);
     if (!memory.Get()) return;
     if (mode_ == kModeMask) {
         TransparentCopy(dc, target, memory.Get(), *source, false, maskColor_);
@@ -234,10 +250,11 @@ void UxImageList::DrawSubImage(HDC dc, int x, int y, int index) const {
     }
 }
 
-void UxImageList::DrawPart(HDC dc, const RECT& source, const RECT& target, bool stretch) const {
+void UxImageList::DrawPart(HDC dc, const Picture& picture, const RECT& source, const RECT& target,
+                           bool stretch) const {
     // Partial copies have no alpha form.
-    if (!dc || !bitmap_ || mode_ == kModeAlpha || IsEmpty(source) || IsEmpty(target)) return;
-    SourceDc memory(bitmap_);
+    if (!dc || !picture.bitmap || mode_ == kModeAlpha || IsEmpty(source) || IsEmpty(target)) return;
+    SourceDc memory(picture.bitmap);
     if (!memory.Get()) return;
     if (mode_ == kModeMask) {
         TransparentCopy(dc, target, memory.Get(), source, stretch, maskColor_);
@@ -255,8 +272,8 @@ int CUxImageSkin::SetAttribute(std::string_view name, std::string_view value, bo
 void CUxImageSkin::Draw(HDC dc, const RECT& rect, int state) { images_.DrawSubImage(dc, rect.left, rect.top, state); }
 
 SIZE CUxImageSkin::GetSkinSize() const {
-    const SIZE bitmap = images_.BitmapSize();
-    return SIZE{images_.SubWidth() ? images_.SubWidth() : bitmap.cx, bitmap.cy};
+    const UxImageList::Picture picture = images_.Current();
+    return SIZE{picture.subWidth ? picture.subWidth : picture.size.cx, picture.size.cy};
 }
 
 bool CUxImageSkin::IgnoreState() const { return images_.SubWidth() == 0; }
@@ -282,17 +299,17 @@ int CUxSkinImgFrame::SetAttribute(std::string_view name, std::string_view value,
     return S_OK;
 }
 
-bool CUxSkinImgFrame::DrawComposed(HDC dc, const RECT& rect) {
+bool CUxSkinImgFrame::DrawComposed(HDC dc, const RECT& rect, const UxImageList::Picture& picture) {
     // Larger frames are drawn part by part rather than kept (4 MB at 32 bits per pixel).
     constexpr long long kMaxComposedPixels = 1 << 20;
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxComposedPixels) return false;
     if (!composed_.colors || !composed_.mask || composed_.size.cx != width || composed_.size.cy != height ||
-        composed_.version != images_.Version()) {
+        composed_.version != images_.Version() || composed_.bitmap != picture.bitmap) {
         composed_ = Composed{};
         base::MemoryCanvas colors(dc, width, height);
         base::MemoryCanvas mask(nullptr, width, height);  // a memory DC's own bitmap is monochrome
-        SourceDc source(images_.Bitmap());
+        SourceDc source(picture.bitmap);
         if (!colors || !mask || !source.Get()) return false;
         const COLORREF maskColor = images_.MaskColor();
         // What no part covers stays transparent: the canvas starts in the mask colour.
@@ -300,7 +317,7 @@ bool CUxSkinImgFrame::DrawComposed(HDC dc, const RECT& rect) {
         ::SetBkColor(colors.Dc(), maskColor);
         ::ExtTextOutW(colors.Dc(), 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
         const skin_geometry::FrameLayout layout =
-            skin_geometry::SplitFrame(images_.BitmapSize(), left_, top_, parts_, all);
+            skin_geometry::SplitFrame(picture.size, picture.Length(left_), picture.Length(top_), parts_, all);
         for (const skin_geometry::Blit& piece : layout.parts) {
             if (!IsEmpty(piece.source) && !IsEmpty(piece.target))
                 CopyOrStretch(colors.Dc(), piece.target, source.Get(), piece.source, piece.stretch);
@@ -313,6 +330,7 @@ bool CUxSkinImgFrame::DrawComposed(HDC dc, const RECT& rect) {
         composed_.opaque = OpaqueBounds(mask.Dc(), width, height);
         composed_.size = SIZE{width, height};
         composed_.version = images_.Version();
+        composed_.bitmap = picture.bitmap;
         composed_.colors = std::move(colors);
         composed_.mask = std::move(mask);
     }
@@ -332,11 +350,15 @@ bool CUxSkinImgFrame::DrawComposed(HDC dc, const RECT& rect) {
 
 void CUxSkinImgFrame::Draw(HDC dc, const RECT& rect, int) {
     if (!dc || !images_.Bitmap()) return;
+    // The bands are cut from the picture drawn at this DPI, at its own pixels: a 2x picture's
+    // corners are its own, a reduced one's are reduced.
+    const UxImageList::Picture picture = images_.Current();
+    if (!picture.bitmap) return;
     const skin_geometry::FrameLayout layout =
-        skin_geometry::SplitFrame(images_.BitmapSize(), left_, top_, parts_, rect);
-    if (images_.GetMode() != UxImageList::kModeMask || !DrawComposed(dc, rect)) {
+        skin_geometry::SplitFrame(picture.size, picture.Length(left_), picture.Length(top_), parts_, rect);
+    if (images_.GetMode() != UxImageList::kModeMask || !DrawComposed(dc, rect, picture)) {
         for (const skin_geometry::Blit& piece : layout.parts)
-            images_.DrawPart(dc, piece.source, piece.target, piece.stretch);
+            images_.DrawPart(dc, picture, piece.source, piece.target, piece.stretch);
     }
     if (center_ != CLR_INVALID && !IsEmpty(layout.inner)) {
         const COLORREF previous = ::SetBkColor(dc, center_);
@@ -360,13 +382,15 @@ int CUxSkinImgHorzExtend::SetAttribute(std::string_view name, std::string_view v
 
 void CUxSkinImgHorzExtend::Draw(HDC dc, const RECT& rect, int state) {
     if (!dc || !images_.Bitmap()) return;
+    const UxImageList::Picture picture = images_.Current();
+    if (!picture.bitmap) return;
     const int index = skin_geometry::HorzExtendSubImage(state);
-    for (const skin_geometry::Blit& piece :
-         skin_geometry::SplitHorzExtend(images_.BitmapSize(), images_.SubWidth(), left_, index, rect)) {
-        images_.DrawPart(dc, piece.source, piece.target, piece.stretch);
+    for (const skin_geometry::Blit& piece : skin_geometry::SplitHorzExtend(picture.size, picture.subWidth,
+                                                                            picture.Length(left_), index, rect)) {
+        images_.DrawPart(dc, picture, piece.source, piece.target, piece.stretch);
     }
 }
 
-SIZE CUxSkinImgHorzExtend::GetSkinSize() const { return SIZE{0, images_.BitmapSize().cy}; }
+SIZE CUxSkinImgHorzExtend::GetSkinSize() const { return SIZE{0, images_.Current().size.cy}; }
 
 bool CUxSkinImgHorzExtend::IgnoreState() const { return images_.SubWidth() == 0; }

@@ -4,6 +4,7 @@
 #include "uxframework/skins/skin_geometry.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/resources/png_pool.h"
+#include "uxframework/resources/ui_scale.h"
 #include "uxframework/skins/skin.h"
 
 bool CUxPngSkin::Load(const TiXmlElement& element) {
@@ -25,15 +26,25 @@ int CUxPngSkin::SetAttribute(std::string_view name, std::string_view value, bool
     return E_FAIL;
 }
 
+CUxPngSkin::Picture CUxPngSkin::Current() const {
+    const int dpi = UxCurrentDpi();
+    // An image set directly is drawn at its own size; the pool's comes at the DPI drawn at.
+    if (!image_ || source_ == 0 || dpi == kUxBaseDpi || image_ != UxPngPool::Get(source_))
+        return Picture{image_, subWidth_};
+    return Picture{UxPngPool::GetForDpi(source_, dpi, subWidth_), UxScaleValue(subWidth_, dpi)};
+}
+
 void CUxPngSkin::Draw(HDC dc, const RECT& rect, int state) {
-    if (!dc || !image_ || !image_->HasPicture()) return;
+    const Picture picture = Current();
+    if (!dc || !picture.image || !picture.image->HasPicture()) return;
     // State -1 (no sub-image chosen) shows the whole strip, as a bitmap strip does.
-    const std::optional<RECT> source =
-        skin_geometry::PngSubImage(SIZE{image_->Width(), image_->Height()}, subWidth_, state);
-    if (source) image_->Draw(dc, *source, rect.left, rect.top);
+    const std::optional<RECT> source = skin_geometry::PngSubImage(
+        SIZE{picture.image->Width(), picture.image->Height()}, picture.subWidth, state);
+    if (source) picture.image->Draw(dc, *source, rect.left, rect.top);
 }
 
 SIZE CUxPngSkin::GetSkinSize() const {
-    if (!image_ || !image_->HasPicture()) return SIZE{0, 0};
-    return SIZE{subWidth_ ? subWidth_ : image_->Width(), image_->Height()};
+    const Picture picture = Current();
+    if (!picture.image || !picture.image->HasPicture()) return SIZE{0, 0};
+    return SIZE{picture.subWidth ? picture.subWidth : picture.image->Width(), picture.image->Height()};
 }
