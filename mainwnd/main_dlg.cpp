@@ -430,6 +430,7 @@ void ZMainDlg::MakeWaitingRowFacts() {
         if (waitingPaths_.erase(id) != 0) {
             if (record.GetPath().empty() && PathLookupDue(id, record)) LookUpPath(id, record);
             worked = true;
+            windowsLackPaths_ = true;
         }
         const CProcessItem item(record);
         if (cache.Waiting().count(id) != 0) {
@@ -466,6 +467,12 @@ void ZMainDlg::MakeWaitingRowFacts() {
         if (shownTab_ == 0 && ::IsWindowVisible(hwnd_) && ::WaitForSingleObject(refreshGuard_.Get(), 0) == WAIT_OBJECT_0) {
             RebuildProcessList();
         }
+    }
+    if (windowsLackPaths_ && waitingPaths_.empty()) {
+        // The opened windows were built before these paths were known: their programs' files
+        // are named now.
+        windowsLackPaths_ = false;
+        RefreshWindowsPage();
     }
     ScheduleRowFacts();
 }
@@ -757,6 +764,7 @@ void ZMainDlg::SetTabLinks(int tab) {
 void ZMainDlg::RefreshWindowsPage() {
     // The opened windows name their programs' files: the paths that wait are looked up now.
     SettleWaitingPaths();
+    windowsLackPaths_ = false;
     {
         std::lock_guard<std::recursive_mutex> lock(refreshLock_);
         windowView_.Refresh(processRecords_, hwnd_);

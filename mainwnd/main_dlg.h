@@ -279,6 +279,7 @@ private:
     std::unordered_set<int32_t> waitingPaths_;
     std::unordered_set<int32_t> waitingVerdicts_;
     bool rowFactsTimerSet_ = false;
+    bool windowsLackPaths_ = false;  // paths were looked up since the opened windows were built
 
     // Last texts written, so unchanged figures cause no repaint.
     std::wstring lastProgramCount_, lastCpu_, lastMemory_, lastDiskIo_, lastSummary_, lastWindowCount_, lastFooterLink_;
