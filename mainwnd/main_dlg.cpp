@@ -239,6 +239,8 @@ bool ZMainDlg::OnInitDialog() {
     // The figures start at zero; a disk rate of zero never replaces the text later.
     SetTextIfChanged(kDiskIoText, FormatDiskIoText(0), lastDiskIo_);
 
+    // What rows take from the disk is made after the first rows are painted, a few at a time.
+    processView_.Cache().SetDeferred(true);
     RefreshProcesses();
 
     processView_.Create(GetView().GetHwnd());
@@ -308,6 +310,9 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
             if (shownTab_ == 1) RefreshWindowsPage();
             DropCachesOfEndedProcesses();
             break;
+        case kRowFactsTimer:
+            MakeWaitingRowFacts();
+            break;
         case kStartSpeedUpTimer:
             // A speed-up the user started meanwhile stands for this one (its request would find
             // the dialog open). Otherwise put off while a menu or a message box is open.
@@ -359,6 +364,14 @@ void ZMainDlg::RefreshProcesses() {
     const std::wstring& mapping = services_.processTableMapping;
     ApplyHostProcessTable(processRecords_, mapping.empty() ? host_suite::kProcessTableMapping : mapping.c_str());
     FillMissingPaths();
+    ArrangeRows();
+    ScheduleRowFacts();
+}
+
+void ZMainDlg::ArrangeRows() {
+    processRows_.clear();
+    processRows_.reserve(processRecords_.size());
+    for (const auto& entry : processRecords_) processRows_.push_back(ProcessRow{entry.first, entry.second, {}});
     if (hideSystem_) ApplyHideSystemPrograms();
     hiddenCount_ = static_cast<int>(processRecords_.size() - std::min(processRecords_.size(), processRows_.size()));
     for (ProcessRow& row : processRows_) {
@@ -367,33 +380,169 @@ void ZMainDlg::RefreshProcesses() {
     SortProcessRows(sortColumn_);
 }
 
+bool ZMainDlg::HasWaitingRowFacts() const {
+    return !waitingPaths_.empty() || (hideSystem_ && !waitingVerdicts_.empty()) ||
+           !processView_.Cache().Waiting().empty();
+}
+
+void ZMainDlg::ScheduleRowFacts() {
+    if (!hwnd_) return;
+    const bool waiting = HasWaitingRowFacts();
+    if (waiting == rowFactsTimerSet_) return;
+    if (waiting) {
+        // A timer rather than a posted message: WM_TIMER comes after WM_PAINT, so the rows are
+        // painted with what they have before the first facts are made.
+        ::SetTimer(hwnd_, kRowFactsTimer, USER_TIMER_MINIMUM, nullptr);
+    } else {
+        ::KillTimer(hwnd_, kRowFactsTimer);
+    }
+    rowFactsTimerSet_ = waiting;
+}
+
+void ZMainDlg::MakeWaitingRowFacts() {
+    ZProcessRowCache& cache = processView_.Cache();
+    // The visible rows first, then the list's order, then every other record.
+    std::vector<int32_t> order;
+    const std::vector<CProcessItem>& shown = processView_.ShownRows();
+    if (processView_.Exists() && shownTab_ == 0) {
+        HWND list = processView_.List().GetHwnd();
+        RECT client{};
+        ::GetClientRect(list, &client);
+        const int top = std::max(0, static_cast<int>(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)));
+        const int visible = (client.bottom - client.top) / ZProcessListView::kRowHeight + 2;
+        for (int row = top; row < top + visible && static_cast<size_t>(row) < shown.size(); ++row) {
+            order.push_back(shown[static_cast<size_t>(row)].GetProcessId());
+        }
+    }
+    for (const ProcessRow& row : processRows_) order.push_back(row.processId);
+    for (const auto& entry : processRecords_) order.push_back(entry.first);
+
+    LARGE_INTEGER frequency{}, start{}, now{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    bool changed = false;
+    bool outOfTime = false;
+    for (int32_t id : order) {
+        const auto found = processRecords_.find(id);
+        if (found == processRecords_.end() || found->second == nullptr) continue;
+        CProcessPerfRecord& record = *found->second;
+        bool worked = false;
+        if (waitingPaths_.erase(id) != 0) {
+            if (record.GetPath().empty() && PathLookupDue(id, record)) LookUpPath(id, record);
+            worked = true;
+            windowsLackPaths_ = true;
+        }
+        const CProcessItem item(record);
+        if (cache.Waiting().count(id) != 0) {
+            cache.MakeFacts(item);
+            worked = true;
+        }
+        if (waitingVerdicts_.erase(id) != 0 && hideSystem_ && !hiddenByPath_.count(record.GetPath())) {
+            hiddenByPath_.emplace(record.GetPath(), IsHiddenSystemProgram(item, Context(), Log()));
+            worked = true;
+        }
+        if (!worked) continue;
+        changed = true;
+        ::QueryPerformanceCounter(&now);
+        if (static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart) >=
+            kRowFactsSliceMs) {
+            outOfTime = true;
+            break;
+        }
+    }
+    if (!outOfTime) {
+        // What still waits belongs to processes that ended (or verdicts nobody needs now).
+        std::vector<int32_t> gone;
+        for (int32_t id : cache.Waiting()) {
+            if (!processRecords_.count(id)) gone.push_back(id);
+        }
+        if (!gone.empty()) cache.Retain([&gone](int32_t id) { return std::find(gone.begin(), gone.end(), id) == gone.end(); });
+        waitingPaths_.clear();
+        waitingVerdicts_.clear();
+    }
+    if (changed) {
+        // Names, paths and verdicts move rows: the order and the hidden rows follow them.
+        ArrangeRows();
+        headerFiguresStale_ = true;
+        if (shownTab_ == 0 && ::IsWindowVisible(hwnd_) && ::WaitForSingleObject(refreshGuard_.Get(), 0) == WAIT_OBJECT_0) {
+            RebuildProcessList();
+        }
+    }
+    if (windowsLackPaths_ && waitingPaths_.empty()) {
+        // The opened windows were built before these paths were known: their programs' files
+        // are named now.
+        windowsLackPaths_ = false;
+        RefreshWindowsPage();
+    }
+    ScheduleRowFacts();
+}
+
+void ZMainDlg::SettleProcess(CProcessItem& item) {
+    const int32_t id = item.GetProcessId();
+    const auto found = processRecords_.find(id);
+    if (found == processRecords_.end() || found->second == nullptr) return;
+    CProcessPerfRecord& record = *found->second;
+    if (waitingPaths_.erase(id) != 0 && record.GetPath().empty() && PathLookupDue(id, record)) LookUpPath(id, record);
+    if (item.GetPath().empty() && BaseInstanceName(item.GetName()) == BaseInstanceName(record.GetName())) {
+        item.SetPath(record.GetPath());
+    }
+}
+
+void ZMainDlg::SettleWaitingPaths() {
+    if (waitingPaths_.empty()) return;
+    std::unordered_set<int32_t> waiting;
+    waiting.swap(waitingPaths_);
+    for (int32_t id : waiting) {
+        const auto found = processRecords_.find(id);
+        if (found == processRecords_.end() || found->second == nullptr) continue;
+        if (found->second->GetPath().empty() && PathLookupDue(id, *found->second)) LookUpPath(id, *found->second);
+    }
+    ScheduleRowFacts();
+}
+
+bool ZMainDlg::PathLookupDue(int32_t processId, const CProcessPerfRecord& record) {
+    const auto found = pathLookups_.find(processId);
+    return found == pathLookups_.end() || found->second.name != record.GetName() ||
+           (found->second.path.empty() && Now() >= found->second.retryAt);
+}
+
+void ZMainDlg::LookUpPath(int32_t processId, CProcessPerfRecord& record) {
+    auto found = pathLookups_.find(processId);
+    const bool changed = found == pathLookups_.end() || found->second.name != record.GetName();
+    const int64_t now = Now();
+    if (changed || (found->second.path.empty() && now >= found->second.retryAt)) {
+        // A found path is kept for the life of the process. A lookup that found nothing (WMI
+        // answered late under load, the process was still starting) is made again later, less
+        // often each time, so a process that never answers costs little.
+        std::wstring path;
+        if (!FindProcessPath(static_cast<uint32_t>(processId), record.GetName(), path)) {
+            path = CachedProcessPath(static_cast<uint32_t>(processId), true);
+        }
+        PathLookup lookup;
+        if (!changed) lookup = found->second;
+        lookup.name = record.GetName();
+        lookup.path = std::move(path);
+        if (lookup.path.empty()) {
+            lookup.retryWait =
+                lookup.retryWait == 0 ? kFirstPathRetrySeconds : std::min(lookup.retryWait * 2, kLastPathRetrySeconds);
+            lookup.retryAt = now + lookup.retryWait;
+        }
+        found = pathLookups_.insert_or_assign(processId, std::move(lookup)).first;
+    }
+    if (!found->second.path.empty()) record.SetPath(found->second.path);
+}
+
 void ZMainDlg::FillMissingPaths() {
+    const bool deferred = processView_.Cache().IsDeferred();
     for (ProcessRow& row : processRows_) {
         CProcessPerfRecord* record = row.record;
         if (record == nullptr || row.processId == 0 || row.processId == 4 || !record->GetPath().empty()) continue;
-        auto found = pathLookups_.find(row.processId);
-        const bool changed = found == pathLookups_.end() || found->second.name != record->GetName();
-        const int64_t now = Now();
-        if (changed || (found->second.path.empty() && now >= found->second.retryAt)) {
-            // A found path is kept for the life of the process. A lookup that found nothing (WMI
-            // answered late under load, the process was still starting) is made again later, less
-            // often each time, so a process that never answers costs little.
-            std::wstring path;
-            if (!FindProcessPath(static_cast<uint32_t>(row.processId), record->GetName(), path)) {
-                path = CachedProcessPath(static_cast<uint32_t>(row.processId), true);
-            }
-            PathLookup lookup;
-            if (!changed) lookup = found->second;
-            lookup.name = record->GetName();
-            lookup.path = std::move(path);
-            if (lookup.path.empty()) {
-                lookup.retryWait = lookup.retryWait == 0 ? kFirstPathRetrySeconds
-                                                         : std::min(lookup.retryWait * 2, kLastPathRetrySeconds);
-                lookup.retryAt = now + lookup.retryWait;
-            }
-            found = pathLookups_.insert_or_assign(row.processId, std::move(lookup)).first;
+        if (deferred && PathLookupDue(row.processId, *record)) {
+            // Asked for later, a few at a time: the rows show meanwhile.
+            waitingPaths_.insert(row.processId);
+            continue;
         }
-        if (!found->second.path.empty()) record->SetPath(found->second.path);
+        LookUpPath(row.processId, *record);
     }
     // Lookups of processes that ended go, once they clearly outnumber the running ones.
     if (pathLookups_.size() > processRecords_.size() + 64) {
@@ -427,6 +576,18 @@ void ZMainDlg::ApplyHideSystemPrograms() {
         if (!hidden) {
             const std::wstring& path = row.record->GetPath();
             auto found = hiddenByPath_.find(path);
+            if (found == hiddenByPath_.end() && processView_.Cache().IsDeferred()) {
+                // Shown until its verdict is made (after its path lookup).
+                waitingVerdicts_.insert(row.processId);
+                kept.push_back(row);
+                continue;
+            }
+            if (waitingPaths_.count(row.processId) != 0) {
+                // The verdict of an empty path says nothing about this process yet.
+                waitingVerdicts_.insert(row.processId);
+                kept.push_back(row);
+                continue;
+            }
             if (found == hiddenByPath_.end()) {
                 found = hiddenByPath_.emplace(path, IsHiddenSystemProgram(CProcessItem(*row.record), Context(), Log()))
                             .first;
@@ -601,6 +762,9 @@ void ZMainDlg::SetTabLinks(int tab) {
 }
 
 void ZMainDlg::RefreshWindowsPage() {
+    // The opened windows name their programs' files: the paths that wait are looked up now.
+    SettleWaitingPaths();
+    windowsLackPaths_ = false;
     {
         std::lock_guard<std::recursive_mutex> lock(refreshLock_);
         windowView_.Refresh(processRecords_, hwnd_);
@@ -810,7 +974,8 @@ void ZMainDlg::ForwardWheel(WPARAM wParam, LPARAM lParam) {
 
 void ZMainDlg::OnDestroy() {
     for (UINT_PTR id :
-         {kProcessListTimer, kFooterLinkTimer, kQuitEventTimer, kSummaryTimer, kSamplingTimer, kStartSpeedUpTimer}) {
+         {kProcessListTimer, kFooterLinkTimer, kQuitEventTimer, kSummaryTimer, kSamplingTimer, kStartSpeedUpTimer,
+          kRowFactsTimer}) {
         ::KillTimer(hwnd_, id);
     }
     if (menuOpen_) ::EndMenu();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/command_line.h"
@@ -77,7 +78,10 @@ public:
         kSummaryTimer = 5,       // 60 s: the last speed-up's summary
         kSamplingTimer = 6,      // 1 s: processes sampled, opened windows rebuilt
         kStartSpeedUpTimer = 7,  // 2.5 s: the speed-up of run mode 10, once
+        kRowFactsTimer = 8,      // shortest period, while rows wait for their facts: a few made per tick
     };
+    // How long one tick of kRowFactsTimer spends making facts, at most one process over (ms).
+    static constexpr double kRowFactsSliceMs = 4.0;
 
     // The run mode (2 CPU, 3 memory, 10 memory and the speed-up at start) chooses the first sort.
     explicit ZMainDlg(int runMode, ZMainDlgServices services = {});
@@ -92,7 +96,19 @@ public:
 
     // --- processes ---
     // One sample of the processes: host table, missing paths, "Hide System Programs", sorted rows.
+    // Processes not seen before cost no file-system work here: their path lookup, row facts and
+    // "Hide System Programs" verdict wait for MakeWaitingRowFacts, and their rows show what the
+    // record says meanwhile.
     void RefreshProcesses();
+    // One tick of kRowFactsTimer: path lookups, row facts and verdicts of waiting processes, the
+    // visible rows first, for about kRowFactsSliceMs; then the rows are sorted and filtered again
+    // and, on the programs tab, shown again (keeping the selected and expanded row).
+    void MakeWaitingRowFacts();
+    // Whether some process still waits for its path lookup, row facts or verdict.
+    bool HasWaitingRowFacts() const;
+    // What an action on a row needs at once: the path lookup of its process if it waits for one,
+    // written into the item too.
+    void SettleProcess(CProcessItem& item);
     // Shows processRows in the process list (holding the refresh lock), then sets the refresh guard.
     void RebuildProcessList();
     // The refresh and rebuild of the three-second timer, when the window is visible and no rebuild
@@ -211,6 +227,13 @@ private:
     void ApplyHideSystemPrograms();
     void DropCachesOfEndedProcesses();
     void FillMissingPaths();
+    // Every waiting path lookup at once (before the opened windows are built from the records).
+    void SettleWaitingPaths();
+    bool PathLookupDue(int32_t processId, const CProcessPerfRecord& record);
+    void LookUpPath(int32_t processId, CProcessPerfRecord& record);
+    // The rows of the current records: "Hide System Programs", the hidden count, names, sort.
+    void ArrangeRows();
+    void ScheduleRowFacts();
     void SetTextIfChanged(int id, const std::wstring& text, std::wstring& last);
     int64_t Now() const;
 
@@ -251,6 +274,12 @@ private:
     std::unordered_map<int32_t, PathLookup> pathLookups_;
     // "Hide System Programs" verdicts by path (ids 0 and 4 are always hidden).
     std::unordered_map<std::wstring, bool> hiddenByPath_;
+    // Processes whose path lookup or verdict waits for kRowFactsTimer (the row facts' own list is
+    // the cache's).
+    std::unordered_set<int32_t> waitingPaths_;
+    std::unordered_set<int32_t> waitingVerdicts_;
+    bool rowFactsTimerSet_ = false;
+    bool windowsLackPaths_ = false;  // paths were looked up since the opened windows were built
 
     // Last texts written, so unchanged figures cause no repaint.
     std::wstring lastProgramCount_, lastCpu_, lastMemory_, lastDiskIo_, lastSummary_, lastWindowCount_, lastFooterLink_;

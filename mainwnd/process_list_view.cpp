@@ -264,8 +264,15 @@ bool ZProcessListView::IsClickableRow(int row) const {
     return row >= 0 && row < list_.GetItemCount() && static_cast<size_t>(row) < shown_.size();
 }
 
+const ProcessRowFacts& ZProcessListView::SettledFacts(CProcessItem& item) {
+    if (!cache_.IsCurrent(item)) owner_.SettleProcess(item);
+    return cache_.MakeFacts(item);
+}
+
 LRESULT ZProcessListView::Click(const UxNmListClick& record) {
     if (!IsClickableRow(record.row)) return E_FAIL;
+    // A user's action does not wait for the facts of its row.
+    SettledFacts(shown_[static_cast<size_t>(record.row)]);
     // A copy: the rows may be replaced while a question is open.
     const CProcessItem item = shown_[static_cast<size_t>(record.row)];
     switch (record.elementId) {
@@ -279,7 +286,7 @@ LRESULT ZProcessListView::Click(const UxNmListClick& record) {
         }
         case kCloseLink:
             // Only rows that show "Close" take it (Delete arrives here for every row).
-            if (cache_.Facts(item).mayEnd) CloseProgram(item);
+            if (cache_.MakeFacts(item).mayEnd) CloseProgram(item);
             break;
         default:
             ToggleExpansion(record.row);
@@ -290,6 +297,7 @@ LRESULT ZProcessListView::Click(const UxNmListClick& record) {
 
 LRESULT ZProcessListView::RightClick(const UxNmListClick& record, std::optional<POINT> at) {
     if (!IsClickableRow(record.row)) return E_FAIL;
+    SettledFacts(shown_[static_cast<size_t>(record.row)]);
     ShowMenuFor(shown_[static_cast<size_t>(record.row)], at);
     return 0;
 }
@@ -338,7 +346,7 @@ void ZProcessListView::ToggleExpansion(int row) {
 
 void ZProcessListView::ShowMenuFor(const CProcessItem& item, std::optional<POINT> at) {
     if (popup_ == nullptr) return;
-    const ProcessRowFacts& facts = cache_.Facts(item);
+    const ProcessRowFacts& facts = cache_.MakeFacts(item);
     if (!HasMenuEntries(facts)) return;
     const auto enable = [this](UINT command, bool enabled) {
         ::EnableMenuItem(popup_, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));

@@ -79,6 +79,7 @@ public:
     const CProcessItem& GetMenuProcess() const noexcept { return menuProcess_; }
     HMENU GetMenu() const noexcept { return popup_; }
     ZProcessRowCache& Cache() noexcept { return cache_; }
+    const ZProcessRowCache& Cache() const noexcept { return cache_; }
 
 private:
     LRESULT FillRow(UxNmListRow& record);
@@ -89,6 +90,9 @@ private:
     // keys open its menu at the row.
     LRESULT KeyDown(UxNmListKey& record);
     bool IsClickableRow(int row) const;
+    // The facts an action on a row needs, made now when the row still waits for them (its path
+    // lookup first, written into the shown row).
+    const ProcessRowFacts& SettledFacts(CProcessItem& item);
     void ToggleExpansion(int row);
     void ShowMenuFor(const CProcessItem& item, std::optional<POINT> at = std::nullopt);
     // The "Close" flow for a row or menu item: asks, terminates, refreshes the list; nothing is

@@ -43,8 +43,33 @@ int PathLineRight(int textWidth) noexcept { return std::min(kPathLineLeft + std:
 ZProcessRowCache::ZProcessRowCache(PathResolver resolver, FileSystemScope fileSystem)
     : resolver_(std::move(resolver)), fileSystem_(std::move(fileSystem)) {}
 
+bool ZProcessRowCache::IsCurrent(const CProcessItem& item) const {
+    const auto found = facts_.find(item.GetProcessId());
+    return found != facts_.end() && found->second.made && found->second.name == item.GetName() &&
+           found->second.recordPath == item.GetPath();
+}
+
 const ProcessRowFacts& ZProcessRowCache::Facts(const CProcessItem& item) {
-    ProcessRowFacts& facts = facts_[item.GetProcessId()];
+    if (!deferred_ || IsCurrent(item)) return MakeFacts(item);
+    // Nothing from the disk: what the record itself says, until the owner makes the facts.
+    const int32_t id = item.GetProcessId();
+    waiting_.insert(id);
+    ProcessRowFacts& standIn = standIns_[id];
+    if (standIn.name != item.GetName() || standIn.recordPath != item.GetPath() || standIn.icon != defaultIcon_) {
+        standIn = ProcessRowFacts{};
+        standIn.name = item.GetName();
+        standIn.recordPath = item.GetPath();
+        standIn.path = item.GetPath();
+        standIn.displayName = item.GetName();
+        standIn.icon = defaultIcon_;
+    }
+    return standIn;
+}
+
+const ProcessRowFacts& ZProcessRowCache::MakeFacts(const CProcessItem& item) {
+    const int32_t id = item.GetProcessId();
+    if (!waiting_.empty() && waiting_.erase(id) != 0) standIns_.erase(id);
+    ProcessRowFacts& facts = facts_[id];
     if (facts.made && facts.name == item.GetName() && facts.recordPath == item.GetPath()) {
         if (facts.iconMissing) FetchIcon(facts);
         return facts;
@@ -94,7 +119,7 @@ void ZProcessRowCache::FetchIcon(ProcessRowFacts& facts) {
 }
 
 const ProcessRowFacts& ZProcessRowCache::MeasuredFacts(const CProcessItem& item, HDC measureDc) {
-    Facts(item);
+    MakeFacts(item);
     ProcessRowFacts& facts = facts_[item.GetProcessId()];
     if (facts.pathMeasured) return facts;
     facts.pathText = FormatTableString(kProgramPathString, {UxOutsideText(facts.path)});
@@ -118,6 +143,14 @@ void ZProcessRowCache::Retain(const std::function<bool(int32_t)>& keep) {
             ++it;
         } else {
             it = facts_.erase(it);
+        }
+    }
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (keep(*it)) {
+            ++it;
+        } else {
+            standIns_.erase(*it);
+            it = waiting_.erase(it);
         }
     }
     std::unordered_set<std::wstring> paths;

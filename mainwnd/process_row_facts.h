@@ -87,8 +87,19 @@ public:
     void SetDefaultIcon(HICON icon) noexcept { defaultIcon_ = icon; }
 
     // The facts of the item's process, made now when the process is new or changed its name or
-    // path since they were made.
+    // path since they were made. While deferring, facts not made yet are not made here: the row
+    // gets stand-ins (the instance name, no description, the default icon, nothing to end or open)
+    // and its process is kept for MakeFacts.
     const ProcessRowFacts& Facts(const CProcessItem& item);
+    // The facts of the item's process, made now if they are not current (also while deferring).
+    const ProcessRowFacts& MakeFacts(const CProcessItem& item);
+    // Whether the item's facts are made for its current name and path.
+    bool IsCurrent(const CProcessItem& item) const;
+    // Deferring: drawing and sorting never make facts; the owner makes them a few at a time.
+    void SetDeferred(bool deferred) noexcept { deferred_ = deferred; }
+    bool IsDeferred() const noexcept { return deferred_; }
+    // Processes that were given stand-ins since their facts were last made (deferring only).
+    const std::unordered_set<int32_t>& Waiting() const noexcept { return waiting_; }
     // The path line of an expanded row: string 508 with the path, and the right end of its text
     // (50 + its width in the row font, at most 636). Measured once per process.
     const ProcessRowFacts& MeasuredFacts(const CProcessItem& item, HDC measureDc);
@@ -111,6 +122,9 @@ private:
     HICON defaultIcon_ = nullptr;
     ZFileIconCache icons_;
     std::unordered_map<int32_t, ProcessRowFacts> facts_;
+    std::unordered_map<int32_t, ProcessRowFacts> standIns_;
+    std::unordered_set<int32_t> waiting_;
+    bool deferred_ = false;
     int makeCount_ = 0;
 };
 

@@ -266,6 +266,13 @@ protected:
         ASSERT_NE(nullptr, dialog->Create(nullptr, nullptr));
         ::SetWindowPos(dialog->GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         Pump(50);
+        // The rows' facts are made after the first paint: the tests read the rows once they are.
+        EXPECT_TRUE(WaitForRowFacts());
+    }
+
+    // Waits until no process waits for its path, row facts or verdict any more.
+    bool WaitForRowFacts() {
+        return WaitUntil([&] { return !dialog->HasWaitingRowFacts(); });
     }
 
     HWND View() { return dialog->GetView().GetHwnd(); }

@@ -419,13 +419,18 @@ TEST_F(ProcessRows, PathLookupsThatFoundNothingAreMadeAgainLater) {
         const int row = ShownIndexOf(1021);
         return row < 0 ? std::wstring(L"(no row)") : Processes().ShownRows()[static_cast<size_t>(row)].GetPath();
     };
+    // A refresh, and the lookups it left for after the rows were shown.
+    const auto refresh = [&] {
+        dialog->RunProcessListRefresh();
+        EXPECT_TRUE(WaitForRowFacts());
+    };
     ASSERT_EQ(1, asks());
     EXPECT_EQ(L"", shownPath());
 
     // Not asked again at once, nor before its back-off has passed.
-    dialog->RunProcessListRefresh();
+    refresh();
     now += 1;
-    dialog->RunProcessListRefresh();
+    refresh();
     EXPECT_EQ(1, asks());
 
     // The path is known now: the next lookup finds it.
@@ -433,13 +438,13 @@ TEST_F(ProcessRows, PathLookupsThatFoundNothingAreMadeAgainLater) {
     TempFolder::WriteBytes(foxtrot, "MZ");
     pathCache[1021] = foxtrot;
     now += 1;
-    dialog->RunProcessListRefresh();
+    refresh();
     EXPECT_EQ(2, asks());
     EXPECT_EQ(foxtrot, shownPath());
 
     // Found paths are not looked up again.
     now += 10000;
-    dialog->RunProcessListRefresh();
+    refresh();
     EXPECT_EQ(2, asks());
     EXPECT_EQ(foxtrot, shownPath());
 
@@ -449,7 +454,7 @@ TEST_F(ProcessRows, PathLookupsThatFoundNothingAreMadeAgainLater) {
     const int64_t start = now;
     for (int second = 0; second <= 40; ++second) {
         const size_t before = pathCacheAsked.size();
-        dialog->RunProcessListRefresh();
+        refresh();
         for (size_t i = before; i < pathCacheAsked.size(); ++i) {
             if (pathCacheAsked[i].first == 1025) askedAt.push_back(now - start);
         }
@@ -551,6 +556,99 @@ TEST(ZFileIconCacheTest, IconsGoWithTheirPathsAndStayWithinTheBound) {
     EXPECT_EQ(2u, cache.Size());
     EXPECT_EQ(first, cache.GetFileIcon(files[0]));
     EXPECT_NE(nullptr, cache.GetFileIcon(files.back())) << "room again after the drop";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mainwnd_test;
+
+// The first rows show before anything is read from the disk for them; the facts follow.
+class FirstRows : public MainDlgFixture {
+protected:
+    // The window made but not shown: nothing has been pumped, no timer has run.
+    void Create() {
+        dialog = std::make_unique<ZMainDlg>(0, services);
+        ASSERT_NE(nullptr, dialog->Create(nullptr, nullptr));
+    }
+    void Show() {
+        ::SetWindowPos(dialog->GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    }
+    ZProcessRowCache& Cache() { return dialog->GetProcessView().Cache(); }
+    int RowOf(int32_t processId) {
+        const auto& rows = dialog->GetProcessView().ShownRows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].GetProcessId() == processId) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    LRESULT Notify(UINT code, int row, int elementId) {
+        UxNmListClick click{};
+        click.hdr.hwndFrom = dialog->GetProcessView().List().GetHwnd();
+        click.hdr.idFrom = ZProcessListView::kControlId;
+        click.hdr.code = code;
+        click.row = row;
+        click.elementId = elementId;
+        return ::SendMessageW(dialog->GetHwnd(), WM_NOTIFY, ZProcessListView::kControlId,
+                              reinterpret_cast<LPARAM>(&click));
+    }
+};
+
+TEST_F(FirstRows, TheFirstRefreshMakesNoFactsAndTheRowsAreFilledInAfterwards) {
+    Create();
+    EXPECT_EQ(0, Cache().MakeCount()) << "no row facts during the first refresh";
+    EXPECT_TRUE(dialog->HasWaitingRowFacts());
+    const std::vector<CProcessItem> first = dialog->GetProcessView().ShownRows();
+    ASSERT_EQ(7u, first.size()) << "every process shows at once";
+    for (const CProcessItem& item : first) {
+        const ProcessRowFacts& facts = Cache().Facts(item);
+        EXPECT_FALSE(facts.made);
+        EXPECT_EQ(item.GetName(), facts.displayName) << "the record's name stands in";
+        EXPECT_TRUE(facts.description.empty());
+        EXPECT_FALSE(facts.mayEnd) << "nothing is offered on facts not made";
+    }
+    EXPECT_EQ(0, Cache().MakeCount());
+
+    Show();
+    ASSERT_TRUE(WaitForRowFacts());
+    EXPECT_EQ(7, Cache().MakeCount()) << "one set of facts per process, made by the timer";
+    // The rows now show their facts, sorted by them: the same order a fresh sort of these names gives.
+    std::vector<ProcessRow> rows;
+    std::vector<std::wstring> names;
+    for (const CProcessItem& item : dialog->GetProcessView().ShownRows()) {
+        const ProcessRowFacts& facts = Cache().Facts(item);
+        EXPECT_TRUE(facts.made) << item.GetName();
+        names.push_back(facts.displayName);
+    }
+    std::vector<std::wstring> sorted = names;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const std::wstring& a, const std::wstring& b) { return CompareRowNames(a, b) > 0; });
+    if (dialog->GetSortDirections()[0] == kSortAscending) std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, names) << "the name order follows the made names";
+    const int alpha = RowOf(1001);
+    ASSERT_GE(alpha, 0);
+    EXPECT_TRUE(Cache().Facts(dialog->GetProcessView().ShownRows()[static_cast<size_t>(alpha)]).mayEnd);
+}
+
+TEST_F(FirstRows, AnActionOnARowWhoseFactsAreNotMadeMakesThemFirst) {
+    Create();
+    const int alpha = RowOf(1001);
+    ASSERT_GE(alpha, 0);
+    ASSERT_FALSE(Cache().IsCurrent(dialog->GetProcessView().ShownRows()[static_cast<size_t>(alpha)]));
+    // The menu button's right click, before any timer ran: the menu offers what the made facts allow.
+    EXPECT_EQ(0, Notify(ListRightClick, alpha, ZProcessListView::kMenuButton));
+    ASSERT_EQ(1u, menus.size()) << "the menu opens on facts made at once";
+    EXPECT_EQ(1, Cache().MakeCount()) << "only the row acted on";
+    const HMENU popup = dialog->GetProcessView().GetMenu();
+    EXPECT_EQ(0u, ::GetMenuState(popup, ZProcessListView::kCloseProgramCommand, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_EQ(0u, ::GetMenuState(popup, ZProcessListView::kOpenDirectoryCommand, MF_BYCOMMAND) & MF_GRAYED);
+
+    // "Close" (Delete) on another row that waits: asked about, as with made facts.
+    const int echo = RowOf(1017);
+    ASSERT_GE(echo, 0);
+    EXPECT_EQ(0, Notify(ListClick, echo, ZProcessListView::kCloseLink));
+    EXPECT_EQ(1u, prompt.questions.size()) << "the close question comes on facts made at once";
 }
 
 }  // namespace

@@ -378,8 +378,8 @@ int RunBenchmarks(const Options& options) {
         row.measured = TimeText(cold.measured);
         row.baseline = L"the same raw query in that process: " + TimeText(cold.baseline);
         row.ratio = RatioText(cold.ratio);
-        row.goal = L"reported; ≤ 10×";
-        row.verdict = cold.ratio.valid() ? Verdict(cold.ratio.median <= 10.0) : L"not measured";
+        row.goal = L"≤ 2×";
+        row.verdict = cold.ratio.valid() ? Verdict(cold.ratio.median <= 2.0) : L"not measured";
         report.Add(row);
         report.Note(L"First refresh after start: " + cold.detail + L".");
     }
