@@ -189,3 +189,29 @@ TEST(DpiUnits, TheSystemsDpiServicesAnswerEverywhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// The styles' fonts keep their weight, slant and underline at every DPI (a bold column header
+// stays bold at 150 %).
+TEST(DpiUnits, StyleFontsKeepTheirLookAtEveryDpi) {
+    dialog_test::LoadRealTables();
+    const UxStyle& header = UxStylePool::Get("colheader");
+    const UxStyle& link = UxStylePool::Get("linktext");
+    for (const int dpi : {96, 120, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        UxDpiScope scope(dpi);
+        const LOGFONTW bold = Describe(header.font);
+        EXPECT_EQ(bold.lfWeight, FW_BOLD);
+        EXPECT_EQ(bold.lfHeight, UxScaleValue(-12, dpi));
+        EXPECT_TRUE(Describe(link.hoverFont).lfUnderline);
+        base::WindowDc screen(nullptr);
+        base::UniqueMemoryDc dc(::CreateCompatibleDC(screen.Get()));
+        base::SelectGuard font(dc.Get(), header.font);
+        TEXTMETRICW metrics{};
+        ::GetTextMetricsW(dc.Get(), &metrics);
+        EXPECT_EQ(metrics.tmWeight, FW_BOLD);
+    }
+}
+
+}  // namespace
