@@ -294,16 +294,20 @@ void CUxDialogView::Layout() {
     InvalidateAll();
 }
 
+namespace {
+
+// A real stdcall function: a lambda does not convert to one in the 32-bit build.
+BOOL CALLBACK TellChildDpiChanged(HWND child, LPARAM) {
+    ::SendMessageW(child, kUxDpiChangedAfterParent, 0, 0);
+    return TRUE;
+}
+
+}  // namespace
+
 void CUxDialogView::OnDpiChanged() {
     if (!hwnd_) return;
     OnSize();
-    ::EnumChildWindows(
-        hwnd_,
-        [](HWND child, LPARAM) -> BOOL {
-            ::SendMessageW(child, kUxDpiChangedAfterParent, 0, 0);
-            return TRUE;
-        },
-        0);
+    ::EnumChildWindows(hwnd_, &TellChildDpiChanged, 0);
     ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
