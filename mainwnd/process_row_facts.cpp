@@ -11,6 +11,7 @@
 #include "monitor/processes/process_item.h"
 #include "uxframework/resources/drawable_text.h"
 #include "uxframework/resources/font_pool.h"
+#include "uxframework/resources/ui_scale.h"
 #include "uxframework/resources/outside_text.h"
 
 namespace {
@@ -130,7 +131,8 @@ const ProcessRowFacts& ZProcessRowCache::MeasuredFacts(const CProcessItem& item,
         const std::wstring drawn = UxDrawableText(facts.pathText);
         ::DrawTextW(measureDc, drawn.c_str(), static_cast<int>(drawn.size()), &rect,
                     DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        width = rect.right - rect.left;
+        // Measured at the list's DPI; the line's position is a layout number (96-DPI pixels).
+        width = UxUnscaledUp(rect.right - rect.left);
     }
     facts.pathRight = PathLineRight(width);
     facts.pathMeasured = true;

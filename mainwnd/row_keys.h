@@ -10,10 +10,12 @@
 #include <string>
 
 #include "uxframework/listbox/listbox_notify.h"
+#include "uxframework/resources/ui_scale.h"
 
 // The menu of a row opened from the keyboard: its top-left corner under the row's first line (at
 // most `lineHeight` below the row's top), where the row's name starts; screen coordinates. No
-// value for a row the list does not have.
+// value for a row the list does not have. Both lengths are pixels at 96 DPI, taken at the list's
+// DPI (the list sends its notifications inside its DPI scope).
 inline std::optional<POINT> RowMenuPoint(HWND list, int row, int lineHeight) {
     constexpr int kNameLeft = 50;
     RECT rect{};
@@ -21,7 +23,7 @@ inline std::optional<POINT> RowMenuPoint(HWND list, int row, int lineHeight) {
                                           reinterpret_cast<LPARAM>(&rect)) == LB_ERR) {
         return std::nullopt;
     }
-    POINT point{rect.left + kNameLeft, rect.top + std::min<LONG>(lineHeight, rect.bottom - rect.top)};
+    POINT point{rect.left + UxScaled(kNameLeft), rect.top + std::min<LONG>(UxScaled(lineHeight), rect.bottom - rect.top)};
     ::ClientToScreen(list, &point);
     return point;
 }

@@ -20,6 +20,7 @@
 #include "base/handle.h"
 #include "base/strings.h"
 #include "tinyxml.h"
+#include "uxframework/resources/ui_scale.h"
 #include "uxframework/skins/bootstrap.h"
 #include "uxframework/host/dialog_impl.h"
 #include "uxframework/resources/res_loader.h"
@@ -387,6 +388,8 @@ int wmain(int argc, wchar_t** argv) {
         PrintUsage();
         return 2;
     }
+    // Without the program's manifest: the layout is shown at the monitor's scale all the same.
+    UxEnableDpiAwareness();
     if (!options.skinFolder.empty()) {
         const DWORD attributes = ::GetFileAttributesW(options.skinFolder.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -150,7 +150,7 @@ int CUxTabCtrl::SetAttribute(std::string_view name, std::string_view value, bool
     }
     struct IntAttribute {
         const char* name;
-        int CUxTabCtrl::*field;
+        UxLength CUxTabCtrl::*field;
     };
     static const IntAttribute kInts[] = {
         {"tabspacing", &CUxTabCtrl::tabSpacing_}, {"tabpos", &CUxTabCtrl::firstTabOffset_},

@@ -128,11 +128,12 @@ private:
     std::vector<std::unique_ptr<CUxTab>> pages_;
     int hovered_ = -1;
     int selected_ = 0;
-    int tabSpacing_ = 0;
-    int firstTabOffset_ = 0;
-    int frameOffset_ = 0;
-    int tabWidth_ = 0;
-    int tabHeight_ = 0;
+    // Lengths in pixels at 96 DPI, read at the current DPI.
+    UxLength tabSpacing_{0};
+    UxLength firstTabOffset_{0};
+    UxLength frameOffset_{0};
+    UxLength tabWidth_{0};
+    UxLength tabHeight_{0};
     // Skins are looked up by name when used, so a reloaded skin table is never read through a
     // stale pointer.
     std::string tabSkin_;
@@ -140,9 +141,9 @@ private:
     std::string iconSkin_;
     std::string splitterSkin_;
     RECT pageRect_{0, 0, 0, 0};
-    int iconX_ = 0;
-    int iconY_ = 0;
-    int textX_ = 0;
-    int textY_ = 0;
+    UxLength iconX_{0};
+    UxLength iconY_{0};
+    UxLength textX_{0};
+    UxLength textY_{0};
     int tabAlign_ = UX_TABS_TOP;
 };

@@ -5,6 +5,7 @@
 #include "base/system_library.h"
 #include "uxframework/controls/controls.h"
 #include "uxframework/resources/parse.h"
+#include "uxframework/resources/ui_scale.h"
 #include "uxframework/skins/skin.h"
 #include "uxframework/skins/skin_pool.h"
 #include "uxframework/elements/window_registry.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kCheckBoxPart = 3;     // BP_CHECKBOX
 constexpr int kRadioButtonPart = 2;  // BP_RADIOBUTTON
+// Pixels at 96 DPI, taken at the current DPI where they are used.
 constexpr int kCheckBoxWidth = 13;
 constexpr int kCheckTextOffset = 17;
 constexpr int kRadioSize = 12;
@@ -122,11 +124,11 @@ bool CUxCheckBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         if (auto* size = reinterpret_cast<SIZE*>(lParam)) {
             if (boxSkin_) {
                 const SIZE box = boxSkin_->GetSkinSize();
-                size->cx += box.cx + kBoxSkinTextGap;
+                size->cx += box.cx + UxScaled(kBoxSkinTextGap);
                 if (size->cy < box.cy) size->cy = box.cy;
             } else {
-                size->cx += kCheckTextOffset;
-                if (size->cy < 14) size->cy = 13;
+                size->cx += UxScaled(kCheckTextOffset);
+                if (size->cy < UxScaled(14)) size->cy = UxScaled(13);
             }
         }
     }
@@ -150,7 +152,7 @@ int CUxCheckBox::PaintBoxSkin(HDC dc) {
             ::GdiAlphaBlend(dc, box.left, box.top, size.cx, size.cy, canvas.Dc(), 0, 0, size.cx, size.cy, blend);
         }
     }
-    return box.right + kBoxSkinTextGap;
+    return box.right + UxScaled(kBoxSkinTextGap);
 }
 
 void CUxCheckBox::OnPaint(HDC dc) {
@@ -164,12 +166,12 @@ void CUxCheckBox::OnPaint(HDC dc) {
         DrawInnerText(dc, text);
         return;
     }
-    const RECT box{rect_.left, rect_.top, rect_.left + kCheckBoxWidth, rect_.bottom};
+    const RECT box{rect_.left, rect_.top, rect_.left + UxScaled(kCheckBoxWidth), rect_.bottom};
     theme_.Draw(container_, dc, kCheckBoxPart, box, state_, IsDisabled(true));
     style_.textMode = (style_.textMode & ~static_cast<UINT>(DT_BOTTOM)) | DT_VCENTER;
     UxDcPreparer prepared(dc, *this);
     RECT text = rect_;
-    text.left += kCheckTextOffset;
+    text.left += UxScaled(kCheckTextOffset);
     DrawInnerText(dc, text);
 }
 
@@ -222,8 +224,8 @@ bool CUxRadioBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
     const bool handled = CUxWindow::ProcessMessage(message, wParam, lParam, result);
     if (message == WM_NCCALCSIZE && position_.count != 4) {
         if (auto* size = reinterpret_cast<SIZE*>(lParam)) {
-            size->cx += kRadioTextOffset;
-            if (size->cy < 13) size->cy = 12;
+            size->cx += UxScaled(kRadioTextOffset);
+            if (size->cy < UxScaled(13)) size->cy = UxScaled(12);
         }
     }
     return handled;
@@ -231,12 +233,13 @@ bool CUxRadioBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
 
 void CUxRadioBox::OnPaint(HDC dc) {
     if (!dc) return;
-    const int top = rect_.top + ((rect_.bottom - rect_.top) - kRadioSize) / 2;
-    const RECT circle{rect_.left, top, rect_.left + kRadioSize, top + kRadioSize};
+    const int radioSize = UxScaled(kRadioSize);
+    const int top = rect_.top + ((rect_.bottom - rect_.top) - radioSize) / 2;
+    const RECT circle{rect_.left, top, rect_.left + radioSize, top + radioSize};
     theme_.Draw(container_, dc, kRadioButtonPart, circle, state_, IsDisabled(true));
     style_.textMode = (style_.textMode & ~static_cast<UINT>(DT_BOTTOM)) | DT_SINGLELINE | DT_VCENTER;
     UxDcPreparer prepared(dc, *this);
     RECT text = rect_;
-    text.left += kRadioTextOffset;
+    text.left += UxScaled(kRadioTextOffset);
     DrawInnerText(dc, text);
 }

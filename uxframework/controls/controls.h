@@ -142,7 +142,7 @@ protected:
     void OnPaint(HDC dc) override;
 
     int penStyle_ = PS_SOLID;
-    int penWidth_ = 1;
+    UxLength penWidth_{1};  // pixels at 96 DPI
 };
 
 // The "BUTTON" visual-style theme of uxtheme.dll, opened on first use and closed with its owner;

@@ -6,6 +6,7 @@
 
 #include "base/gdi_guards.h"
 #include "base/handle.h"
+#include "uxframework/resources/ui_scale.h"
 #include "uxframework/controls/controls.h"
 #include "uxframework/resources/parse.h"
 #include "uxframework/skins/skin.h"
@@ -72,12 +73,13 @@ UxProgressLayout LayOutProgress(const RECT& rect, UINT minimum, UINT maximum, UI
     RECT bar = rect;
     if (positionSkinHeight >= 0) {
         const int inset = ((rect.bottom - rect.top) - positionSkinHeight) / 2;
-        bar.left += 2;
-        bar.right -= 2;
+        // The fill's inset is 2 pixels at 96 DPI, at the current DPI.
+        bar.left += UxScaled(2);
+        bar.right -= UxScaled(2);
         bar.top += inset;
         bar.bottom -= inset;
     } else {
-        ::InflateRect(&bar, -2, -2);
+        ::InflateRect(&bar, -UxScaled(2), -UxScaled(2));
     }
     bar.right = bar.left + Scale(done, span, bar.right - bar.left);
     if (bar.right > bar.left && bar.bottom > bar.top) layout.bar = bar;
@@ -106,7 +108,7 @@ void CUxProgress::OnPaint(HDC dc) {
         if (backgroundSkin_) {
             backgroundSkin_->Draw(dc, rect_, 0);
         } else {
-            ::RoundRect(dc, rect_.left, rect_.top, rect_.right, rect_.bottom, 2, 2);
+            ::RoundRect(dc, rect_.left, rect_.top, rect_.right, rect_.bottom, UxScaled(2), UxScaled(2));
         }
 
         // The percentage is drawn over the bar without a box behind it, so the bar shows through.
@@ -123,7 +125,7 @@ void CUxProgress::OnPaint(HDC dc) {
         } else if (filled) {
             base::UniqueBrush fill(::CreateSolidBrush(kDrawnBar));
             base::SelectGuard selectedBrush(dc, fill.Get());
-            ::RoundRect(dc, bar.left, bar.top, bar.right, bar.bottom, 2, 2);
+            ::RoundRect(dc, bar.left, bar.top, bar.right, bar.bottom, UxScaled(2), UxScaled(2));
         }
         ::SetBkMode(dc, oldMode);
     }

@@ -250,7 +250,7 @@ void CUxRichText::DrawLinks(HDC dc) {
             color = UxStyle::IsSet(linkStyle_.hoverText) ? linkStyle_.hoverText : DarkerShade(linkStyle_.text);
         }
         ::SetTextColor(dc, color);
-        base::SelectGuard hoverFont(dc, hovered ? linkStyle_.hoverFont : nullptr);
+        base::SelectGuard hoverFont(dc, hovered ? static_cast<HFONT>(linkStyle_.hoverFont) : nullptr);
         ::TextOutW(dc, link.rect.left, link.rect.top, link.text.c_str(), ClampLength(link.text.size()));
     }
     ::SetTextColor(dc, before);

@@ -145,8 +145,8 @@ protected:
     UxStyle style_;
     std::wstring innerText_;
     bool literalText_ = false;  // set by SetInnerText for literal and outside text
-    int fixedWidth_ = 0;
-    int fixedHeight_ = 0;
+    UxLength fixedWidth_{0};  // pixels at 96 DPI, read at the current DPI
+    UxLength fixedHeight_{0};
     UINT state_ = 0;
     UINT vAlign_ = UX_VALIGN_TOP;
     UINT hAlign_ = UX_ALIGN_LEFT;

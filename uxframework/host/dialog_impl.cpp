@@ -7,6 +7,7 @@
 #include "uxframework/host/layer.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/resources/res_loader.h"
+#include "uxframework/resources/ui_scale.h"
 
 CUxDialogHost::CUxDialogHost(int layoutId, std::wstring className)
     : layoutId_(layoutId), className_(std::move(className)) {}
@@ -60,6 +61,9 @@ HWND CUxDialogHost::Create(HWND owner, const RECT* rect) {
     HWND window = CreateNative(className_.c_str(), owner, rect ? rect : &empty, title.empty() ? nullptr : title.c_str(),
                                view_.GetWindowStyle(), view_.GetWindowExStyle(), 0);
     if (!window) return nullptr;
+    // Born over its owner, the dialog is on the owner's monitor: a DPI announced to the owner
+    // (WM_DPICHANGED) holds for it too until the system announces its own.
+    if (const int ownerDpi = UxAnnouncedDpi(owner); ownerDpi > 0) UxRememberWindowDpi(window, ownerDpi);
     SwitchOffVisualStyles();
     if (!view_.Create(window, rect)) {
         ::DestroyWindow(window);
@@ -71,7 +75,9 @@ HWND CUxDialogHost::Create(HWND owner, const RECT* rect) {
     view_.ShowRealWindows(true);
     if (hwnd_ != window) return hwnd_;
     if (view_.GetLayerWidth() != 0 && view_.GetLayerHeight() != 0) {
-        ResizeClient(view_.GetLayerWidth(), view_.GetLayerHeight(), false);
+        // The layer's size is in pixels at 96 DPI: the window takes it at its monitor's scale.
+        UxWindowDpiScope dpi(window);
+        ResizeClient(UxScaled(view_.GetLayerWidth()), UxScaled(view_.GetLayerHeight()), false);
     }
     return hwnd_;
 }
@@ -115,7 +121,16 @@ int CUxDialogHost::RunModal(HWND owner, const RECT* rect) {
         ownerDisabled = true;
     }
     endFlag_ = false;
-    HWND window = Create(owner, rect);
+    // Without a rectangle the dialog is born at its owner's corner, so it starts on the owner's
+    // monitor and at its DPI; it is centred over the owner below.
+    RECT birth{};
+    const RECT* placement = rect;
+    if (!rect && owner && ::GetWindowRect(owner, &birth)) {
+        birth.right = birth.left;
+        birth.bottom = birth.top;
+        placement = &birth;
+    }
+    HWND window = Create(owner, placement);
     if (!window) {
         if (ownerDisabled) ::EnableWindow(owner, TRUE);
         return 0;
@@ -225,6 +240,22 @@ bool CUxDialogHost::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, L
                 }
             }
             return false;
+        case WM_DPICHANGED: {
+            // The window moved to a monitor of another DPI (or the monitor's scale changed): it
+            // is laid out again at the new scale, at the rectangle the system suggests.
+            const int dpi = HIWORD(wParam) != 0 ? HIWORD(wParam) : LOWORD(wParam);
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            UxRememberWindowDpi(hwnd_, dpi);
+            UxDpiScope scope(dpi);
+            RECT current{};
+            ::GetWindowRect(hwnd_, &current);
+            const RECT target = RectForDpi(dpi, suggested ? *suggested : current);
+            ::SetWindowPos(hwnd_, nullptr, target.left, target.top, target.right - target.left,
+                           target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+            view_.OnDpiChanged();
+            result = 0;
+            return true;
+        }
         case WM_CLOSE:
             ::SendMessageW(hwnd_, WM_COMMAND, IDCANCEL, 0);
             result = 0;
@@ -239,4 +270,17 @@ bool CUxDialogHost::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, L
         default:
             return false;
     }
+}
+
+RECT CUxDialogHost::RectForDpi(int dpi, const RECT& suggested) {
+    if (::IsZoomed(hwnd_) || view_.GetLayerWidth() == 0 || view_.GetLayerHeight() == 0) return suggested;
+    RECT window{};
+    RECT client{};
+    ::GetWindowRect(hwnd_, &window);
+    ::GetClientRect(hwnd_, &client);
+    const int frameX = (window.right - window.left) - (client.right - client.left);
+    const int frameY = (window.bottom - window.top) - (client.bottom - client.top);
+    const int width = UxScaleValue(view_.GetLayerWidth(), dpi) + frameX;
+    const int height = UxScaleValue(view_.GetLayerHeight(), dpi) + frameY;
+    return RECT{suggested.left, suggested.top, suggested.left + width, suggested.top + height};
 }

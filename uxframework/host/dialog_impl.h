@@ -95,6 +95,11 @@ public:
     // close as the commands 2 / 1, those commands as click notifications.
     bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
+    // The window's rectangle after its DPI changed to `dpi` (the current DPI while this runs):
+    // layers with a size keep their corner at the suggestion's and take their size at the new
+    // scale; others take the system's suggestion.
+    virtual RECT RectForDpi(int dpi, const RECT& suggested);
+
     // Registers a dialog window class: class style CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, plus
     // CS_DROPSHADOW on Windows XP and later.
     static std::wstring RegisterDialogClass();

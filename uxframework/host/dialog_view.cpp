@@ -14,6 +14,7 @@
 #include "base/strings.h"
 #include "tinyxml.h"
 #include "uxframework/controls/controls.h"
+#include "uxframework/resources/ui_scale.h"
 #include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/drawable_text.h"
 #include "uxframework/resources/font_pool.h"
@@ -184,6 +185,7 @@ void CUxDialogView::CreateTooltip() {
 
 void CUxDialogView::UpdateTip(const std::wstring& tip) {
     if (!tooltip_) return;
+    tipFont_.Apply(tooltip_);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
     tool.uFlags = TTF_IDISHWND;
@@ -290,6 +292,23 @@ void CUxDialogView::Layout() {
         PlaceTree(body_, client.left, header.bottom, width, client.bottom - footerHeight - header.bottom);
     }
     InvalidateAll();
+}
+
+namespace {
+
+// A real stdcall function: a lambda does not convert to one in the 32-bit build.
+BOOL CALLBACK TellChildDpiChanged(HWND child, LPARAM) {
+    ::SendMessageW(child, kUxDpiChangedAfterParent, 0, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+void CUxDialogView::OnDpiChanged() {
+    if (!hwnd_) return;
+    OnSize();
+    ::EnumChildWindows(hwnd_, &TellChildDpiChanged, 0);
+    ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void CUxDialogView::OnSize() {

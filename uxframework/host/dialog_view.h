@@ -14,6 +14,7 @@
 #include "base/handle.h"
 #include "uxframework/containers/dialog.h"
 #include "uxframework/host/native_window.h"
+#include "uxframework/host/tooltip_font.h"
 
 class CUxWindow;
 
@@ -66,6 +67,9 @@ public:
     void InvalidateArea(const RECT& rect);
     void InvalidateElement(CUxWindow* element, bool onlyIfVisible);
     void InvalidateAll();
+    // The window's DPI changed: everything is laid out again and repainted at the new scale, the
+    // tooltip takes the font for it and the native children are told (kUxDpiChangedAfterParent).
+    void OnDpiChanged();
     // Places the trees in the client area: header at the top, footer at the bottom (painted over
     // the header where they overlap), body between them; then a full redraw.
     void Layout();
@@ -146,5 +150,6 @@ private:
     bool fullRedraw_ = true;
 
     HWND tooltip_ = nullptr;  // owned; destroyed with the view
+    UxTooltipFont tipFont_;
     base::UniqueRegion dirty_;
 };

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "uxframework/elements/notify.h"
+#include "uxframework/resources/ui_scale.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ LRESULT CALLBACK CUxNativeWindow::WindowProc(HWND window, UINT message, WPARAM w
 
     LRESULT result = 0;
     bool handled = false;
+    // Everything a framework window does for a message (layout, painting, hit testing, measuring)
+    // happens at the DPI of the monitor the window is on.
+    UxWindowDpiScope dpi(window);
     try {
         handled = self->ProcessMessage(message, wParam, lParam, result);
     } catch (...) {
@@ -98,6 +102,7 @@ LRESULT CALLBACK CUxNativeWindow::WindowProc(HWND window, UINT message, WPARAM w
     if (!handled) result = ::DefWindowProcW(window, message, wParam, lParam);
 
     if (message == WM_NCDESTROY) {
+        UxForgetWindowDpi(window);
         ::SetWindowLongPtrW(window, kObjectSlot, 0);
         if (self->hwnd_ == window) self->hwnd_ = nullptr;
         self->OnFinalMessage(window);

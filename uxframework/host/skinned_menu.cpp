@@ -10,10 +10,12 @@
 #include "uxframework/resources/font_pool.h"
 #include "uxframework/resources/row_colors.h"
 #include "uxframework/resources/style.h"
+#include "uxframework/resources/ui_scale.h"
 
 namespace {
 
 constexpr const char* kMenuClass = "popupmenu";
+// Lengths in pixels at 96 DPI, taken at the current DPI where they are used.
 constexpr int kItemHeight = 26;
 constexpr int kSeparatorHeight = 9;
 constexpr int kGutter = 28;          // the check mark's column, left of the labels
@@ -69,20 +71,22 @@ SIZE TextSize(HDC dc, const std::wstring& text, UINT format) {
 }
 
 void DrawCheckMark(HDC dc, const RECT& rect, bool radio, COLORREF color) {
-    const int middleX = rect.left + kGutter / 2;
+    const int middleX = rect.left + UxScaled(kGutter) / 2;
     const int middleY = (rect.top + rect.bottom) / 2;
     if (radio) {
         base::UniqueBrush brush(::CreateSolidBrush(color));
         base::UniquePen pen(::CreatePen(PS_SOLID, 1, color));
         base::SelectGuard selectBrush(dc, brush.Get());
         base::SelectGuard selectPen(dc, pen.Get());
-        ::Ellipse(dc, middleX - 3, middleY - 3, middleX + 4, middleY + 4);
+        ::Ellipse(dc, middleX - UxScaled(3), middleY - UxScaled(3), middleX + UxScaled(4), middleY + UxScaled(4));
         return;
     }
     // A tick two pixels wide: down to the right, then up.
-    base::UniquePen pen(::CreatePen(PS_SOLID, 2, color));
+    base::UniquePen pen(::CreatePen(PS_SOLID, UxScaled(2), color));
     base::SelectGuard selectPen(dc, pen.Get());
-    const POINT tick[] = {{middleX - 5, middleY}, {middleX - 2, middleY + 3}, {middleX + 5, middleY - 4}};
+    const POINT tick[] = {{middleX - UxScaled(5), middleY},
+                          {middleX - UxScaled(2), middleY + UxScaled(3)},
+                          {middleX + UxScaled(5), middleY - UxScaled(4)}};
     ::Polyline(dc, tick, 3);
 }
 
@@ -220,15 +224,15 @@ private:
 }  // namespace
 
 SIZE UxMeasureMenuEntry(HDC dc, const UxMenuEntry& entry) {
-    if (entry.separator) return SIZE{kGutter, kSeparatorHeight};
+    if (entry.separator) return SIZE{UxScaled(kGutter), UxScaled(kSeparatorHeight)};
     const MenuLook look = ReadLook();
     base::SelectGuard font(dc, look.font);
     const auto [label, shortcut] = SplitText(entry.text);
     const SIZE labelSize = TextSize(dc, label, 0);
     const SIZE shortcutSize = TextSize(dc, shortcut, DT_NOPREFIX);
-    int width = kGutter + labelSize.cx + kRightPadding;
-    if (!shortcut.empty()) width += kShortcutGap + shortcutSize.cx;
-    return SIZE{width, std::max<LONG>(kItemHeight, std::max(labelSize.cy, shortcutSize.cy) + 8)};
+    int width = UxScaled(kGutter) + labelSize.cx + UxScaled(kRightPadding);
+    if (!shortcut.empty()) width += UxScaled(kShortcutGap) + shortcutSize.cx;
+    return SIZE{width, std::max<LONG>(UxScaled(kItemHeight), std::max(labelSize.cy, shortcutSize.cy) + UxScaled(8))};
 }
 
 void UxDrawMenuEntry(HDC dc, const RECT& rect, const UxMenuEntry& entry, bool selected, bool disabled,
@@ -239,7 +243,8 @@ void UxDrawMenuEntry(HDC dc, const RECT& rect, const UxMenuEntry& entry, bool se
     if (entry.separator) {
         Fill(dc, rect, look.background);
         const int y = (rect.top + rect.bottom) / 2;
-        Fill(dc, RECT{rect.left + kSeparatorInset, y, rect.right - kSeparatorInset, y + 1}, kSeparatorColor);
+        const int inset = UxScaled(kSeparatorInset);
+        Fill(dc, RECT{rect.left + inset, y, rect.right - inset, y + UxScaled(1)}, kSeparatorColor);
         return;
     }
     Fill(dc, rect, selected ? look.hoverBackground : look.background);
@@ -250,7 +255,7 @@ void UxDrawMenuEntry(HDC dc, const RECT& rect, const UxMenuEntry& entry, bool se
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, color);
     const auto [label, shortcut] = SplitText(entry.text);
-    RECT labelRect{rect.left + kGutter, rect.top, rect.right - kRightPadding, rect.bottom};
+    RECT labelRect{rect.left + UxScaled(kGutter), rect.top, rect.right - UxScaled(kRightPadding), rect.bottom};
     ::DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &labelRect,
                 DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | (hidePrefix ? DT_HIDEPREFIX : 0));
     if (!shortcut.empty()) {
@@ -269,6 +274,8 @@ UINT UxTrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
         // Without the copy or its owner window the menu still works, in the system's look.
         return static_cast<UINT>(::TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr));
     }
+    // The hidden helper measures and draws the items at the DPI of the window the menu is for.
+    UxRememberWindowDpi(helper.GetHwnd(), owner != nullptr ? UxDpiForWindow(owner) : UxDpiForNewWindow(nullptr, POINT{x, y}));
     const MenuLook look = ReadLook();
     base::UniqueBrush background(::CreateSolidBrush(look.background));
     MENUINFO info{};

@@ -13,10 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "uxframework/resources/ui_scale.h"
 #include "base/gdi_guards.h"
 #include "uxframework/listbox/listbox_layout.h"
 #include "uxframework/listbox/listbox_keys.h"
 #include "uxframework/containers/dialog.h"
+#include "uxframework/host/tooltip_font.h"
 #include "uxframework/listbox/listbox_notify.h"
 
 // The list window: item array, list-box messages, layout with a vertical scroll bar that appears
@@ -127,7 +129,9 @@ protected:
     int offset_ = 0;
     bool layoutDirty_ = true;
     bool paintAll_ = true;
-    int columnWidth_ = -1;
+    int columnWidth_ = -1;  // pixels at 96 DPI, or -1
+    // The column width at the current DPI (-1: none set).
+    int ColumnWidth() const { return columnWidth_ >= 0 ? UxScaled(columnWidth_) : -1; }
     bool redrawEnabled_ = true;
     COLORREF background_ = RGB(0xFB, 0xFB, 0xFD);
     base::MemoryCanvas offscreen_;
@@ -300,6 +304,7 @@ protected:
     bool templateLoaded_ = false;
     bool templatePlaced_ = false;
     HWND tooltip_ = nullptr;
+    UxTooltipFont tipFont_;
     std::wstring tipText_;
     base::MemoryCanvas rowCanvas_;
     int largestRowHeight_ = 0;

@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/listbox/listbox_layout.h"
+#include "uxframework/resources/ui_scale.h"
 #include "uxframework/host/layer.h"
 #include "uxframework/listbox/listbox.h"
 
@@ -110,6 +111,8 @@ LRESULT CALLBACK CUxListBoxBase::WindowProc(HWND window, UINT message, WPARAM wP
 
     LRESULT result = 0;
     bool handled = false;
+    // Rows are measured, laid out, painted and hit-tested at the DPI of the list's monitor.
+    UxWindowDpiScope dpi(window);
     try {
         handled = self->ProcessWindowMessage(window, message, wParam, lParam, result);
     } catch (...) {
@@ -177,22 +180,23 @@ void CUxListBoxBase::Layout() {
         record.CtlType = ODT_LISTBOX;
         record.CtlID = static_cast<UINT>(ControlId());
         record.itemID = static_cast<UINT>(i);
-        record.itemWidth = static_cast<UINT>(ListRowWidth(columnWidth_, client.cx));
+        record.itemWidth = static_cast<UINT>(ListRowWidth(ColumnWidth(), client.cx));
         record.itemHeight = static_cast<UINT>(std::max(0, items_[i].height));
         record.itemData = static_cast<ULONG_PTR>(static_cast<std::uint32_t>(items_[i].data));
         MeasureItem(record);
         if (i < items_.size()) items_[i].height = static_cast<int>(record.itemHeight);
     }
     heights.reserve(items_.size());
-    for (const Item& item : items_) heights.push_back(item.height);
+    // Heights are kept as the owner gives them, in pixels at 96 DPI; rows take them at the current DPI.
+    for (const Item& item : items_) heights.push_back(UxScaled(item.height));
 
-    const int content = ListContentHeight(heights.data(), heights.size());
+    const int content = ListContentHeight(heights.data(), heights.size(), UxScaled(kListBottomPadding));
     ApplyScrollPlan(content, client);
 
     // The bar may have appeared or gone: rows take the width of the client area as it is now.
     client = ClientSize();
     std::vector<RECT> rects(heights.size());
-    ListRowRects(heights.data(), heights.size(), offset_, ListRowWidth(columnWidth_, client.cx), rects.data());
+    ListRowRects(heights.data(), heights.size(), offset_, ListRowWidth(ColumnWidth(), client.cx), rects.data());
     for (std::size_t i = 0; i < rects.size() && i < items_.size(); ++i) items_[i].rect = rects[i];
 
     layoutDirty_ = false;
@@ -376,7 +380,7 @@ void CUxListBoxBase::ScrollTo(int position) {
 void CUxListBoxBase::OnMouseWheel(WPARAM wParam) {
     if (!HasScrollBar()) return;
     const ListScrollState state = ReadScrollBar().value_or(ListScrollState{});
-    ScrollTo(ListWheelPosition(state, GET_WHEEL_DELTA_WPARAM(wParam)));
+    ScrollTo(ListWheelPosition(state, UxScaled(GET_WHEEL_DELTA_WPARAM(wParam))));
 }
 
 std::optional<ListScrollState> CUxListBoxBase::ReadScrollBar(int* trackPosition) const {
@@ -473,7 +477,7 @@ bool CUxListBoxBase::ProcessWindowMessage(HWND /*window*/, UINT message, WPARAM 
         case LB_SETCOLUMNWIDTH: {
             const int width = static_cast<int>(wParam);
             columnWidth_ = width >= 0 ? width : -1;
-            const int rowWidth = ListRowWidth(columnWidth_, ClientSize().cx);
+            const int rowWidth = ListRowWidth(ColumnWidth(), ClientSize().cx);
             for (Item& item : items_) item.rect.right = item.rect.left + rowWidth;
             RelayoutAndRepaint();
             break;

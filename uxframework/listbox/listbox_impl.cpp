@@ -125,7 +125,7 @@ bool CUxListBoxImpl<T>::LoadTemplate(std::string_view utf8) {
         return false;
     }
     if (height > 0) {
-        GrowRowBitmap(ClientSize().cx, height);
+        GrowRowBitmap(ClientSize().cx, UxScaled(height));
         UxLayoutLoadScope scope;
         template_.Load(*root);
         if (scope.Load().Refused()) {
@@ -142,7 +142,7 @@ bool CUxListBoxImpl<T>::LoadTemplate(std::string_view utf8) {
 template <class T>
 void CUxListBoxImpl<T>::SetFixedRowHeight(int height) {
     fixedRowHeight_ = height > 0 ? height : -1;
-    if (fixedRowHeight_ > 0) GrowRowBitmap(ClientSize().cx, fixedRowHeight_);
+    if (fixedRowHeight_ > 0) GrowRowBitmap(ClientSize().cx, UxScaled(fixedRowHeight_));
 }
 
 // --- the owner's operations on the template ---
@@ -238,7 +238,7 @@ void CUxListBoxImpl<T>::ResetRows(int count) {
         largest = record.height;
     }
     if (!window_) return;
-    GrowRowBitmap(ClientSize().cx, largest);
+    GrowRowBitmap(ClientSize().cx, UxScaled(largest));
     ::SendMessageW(window_, UXLB_SETREDRAW, 1, 0);
     ::InvalidateRect(window_, nullptr, FALSE);
 }
@@ -403,6 +403,7 @@ void CUxListBoxImpl<T>::UpdateTip(const std::wstring& text) {
     tool.uId = reinterpret_cast<UINT_PTR>(window_);
     tool.hinst = ::GetModuleHandleW(nullptr);
     tool.lpszText = tipText_.data();
+    tipFont_.Apply(tooltip_);
     ::SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
@@ -829,6 +830,16 @@ bool CUxListBoxImpl<T>::ProcessWindowMessage(HWND window, UINT message, WPARAM w
             break;
         case WM_SIZE:
             OnSize();
+            break;
+        case kUxDpiChangedAfterParent:
+            // The window's DPI changed: rows are measured, placed and filled again at the new scale.
+            templatePlaced_ = false;
+            templateRow_ = -1;
+            layoutDirty_ = true;
+            OnSize();
+            Layout();
+            paintAll_ = true;
+            ::InvalidateRect(window_, nullptr, FALSE);
             break;
         case WM_VSCROLL:
             if (offset_ != offsetBefore && tracking_) RefreshHover();

@@ -18,13 +18,13 @@ int Saturate(std::int64_t value) {
 
 int ListRowWidth(int columnWidth, int clientWidth) { return columnWidth >= 0 ? columnWidth : std::max(0, clientWidth); }
 
-int ListContentHeight(const int* heights, std::size_t count) {
+int ListContentHeight(const int* heights, std::size_t count, int bottomPadding) {
     std::int64_t total = 0;
     for (std::size_t i = 0; i < count; ++i) {
         total += std::max(0, heights[i]);
         if (total > kMaxContentHeight) break;
     }
-    return Saturate(total + kListBottomPadding);
+    return Saturate(total + std::max(0, bottomPadding));
 }
 
 void ListRowRects(const int* heights, std::size_t count, int top, int width, RECT* rects) {

@@ -15,7 +15,7 @@ int ListRowWidth(int columnWidth, int clientWidth);
 
 // The height of the content: the sum of the row heights (negative ones count as 0) plus the
 // bottom padding, saturated well below INT_MAX so later arithmetic cannot overflow.
-int ListContentHeight(const int* heights, std::size_t count);
+int ListContentHeight(const int* heights, std::size_t count, int bottomPadding = kListBottomPadding);
 
 // Fills rects[i] for every row, stacked from `top` (the scroll offset): (0, y, width, y + h).
 void ListRowRects(const int* heights, std::size_t count, int top, int width, RECT* rects);

@@ -14,6 +14,7 @@
 #include "uxframework/resources/style.h"
 #include "uxframework/resources/table_text.h"
 #include "uxframework/resources/text_mode.h"
+#include "uxframework/resources/ui_scale.h"
 
 namespace {
 
@@ -218,8 +219,9 @@ void CVireoMsgBox::OnInitDialog() {
         ::GetWindowTextW(hwnd_, text, static_cast<int>(sizeof(text) / sizeof(text[0])));
         caption_ = text;
     }
-    const int titleWidth = MeasureStyledText(caption_, UxStylePool::Get("dlgtitle"), DT_NOPREFIX);
-    const SIZE size = ComputeMessageBoxSize(titleWidth, content_, SIZE{minWidth_, minHeight_});
+    const int titleWidth = UxUnscaledUp(MeasureStyledText(caption_, UxStylePool::Get("dlgtitle"), DT_NOPREFIX));
+    size96_ = ComputeMessageBoxSize(titleWidth, content_, SIZE{minWidth_, minHeight_});
+    const SIZE size = UxScaledSize(size96_);
     RECT window{};
     ::GetWindowRect(hwnd_, &window);
     // The position is set afterwards by the modal run's centring.
@@ -284,9 +286,17 @@ bool CVireoMsgBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
     return CUxDialogImpl<CVireoMsgBox>::ProcessMessage(message, wParam, lParam, result);
 }
 
+RECT CVireoMsgBox::RectForDpi(int dpi, const RECT& suggested) {
+    if (size96_.cx <= 0 || size96_.cy <= 0) return suggested;
+    return RECT{suggested.left, suggested.top, suggested.left + UxScaleValue(size96_.cx, dpi),
+                suggested.top + UxScaleValue(size96_.cy, dpi)};
+}
+
 int CVireoMsgBox2::Show(const std::wstring& text, const std::wstring& caption, UINT style, HWND owner) {
     const std::vector<std::wstring> lines = SplitMessageLines(text);
     if (lines.empty()) return -1;
+    // The box opens at the DPI of the window that owns it: the texts are measured at that scale.
+    UxDpiScope dpi(UxDpiForNewWindow(owner ? owner : ::GetActiveWindow(), POINT{0, 0}));
 
     if (!LoadLayerResource(kMsgBoxLayoutId)) return -1;
     style_ = style;
@@ -303,7 +313,7 @@ int CVireoMsgBox2::Show(const std::wstring& text, const std::wstring& caption, U
             widest = std::max(widest, static_cast<int>(line->GetRect().right - line->GetRect().left));
         }
     }
-    content_ = RECT{0, 0, widest + 10, kLineHeight * static_cast<int>(lines.size())};
+    content_ = RECT{0, 0, UxUnscaledUp(widest) + 10, kLineHeight * static_cast<int>(lines.size())};
 
     if (!caption.empty()) {
         caption_ = caption;
@@ -319,7 +329,10 @@ int CVireoMsgBox2::Show(const std::wstring& text, const std::wstring& caption, U
         Button button;
         button.text = ButtonTextFor(kind.stringId);
         button.id = kind.resultId;
-        button.width = MessageBoxButtonWidth(MeasureStyledText(button.text, buttonStyle), buttonStyle.xMargin);
+        // Measured at the box's DPI, kept at 96 DPI: the markup's positions are layout numbers.
+        button.width = MessageBoxButtonWidth(UxUnscaledUp(MeasureStyledText(button.text, buttonStyle) +
+                                                          2 * buttonStyle.xMargin),
+                                             0);
         widths.push_back(button.width);
         buttons_.push_back(std::move(button));
     }

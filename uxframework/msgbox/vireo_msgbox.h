@@ -110,9 +110,14 @@ public:
 protected:
     void OnInitDialog();
     bool OnKeyDown(WPARAM key);
+    // At a new DPI the box keeps its corner and takes its size (kept at 96 DPI) at the new scale.
+    RECT RectForDpi(int dpi, const RECT& suggested) override;
 
     std::wstring caption_;
+    // Sizes in pixels at 96 DPI (text measured at the box's DPI, rounded up): the framework scales
+    // them like any layout number.
     RECT content_{0, 0, 0, 0};
+    SIZE size96_{0, 0};
     UINT style_ = 0;
     std::vector<Button> buttons_;
     int minWidth_ = 320;

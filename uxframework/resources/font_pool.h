@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,15 @@ public:
     // kMaxDerivedFonts fonts with a height change, and a code asked for once it is full gets the
     // font of its bold, italic and underline bits at the default height (those eight are always
     // made). Skin files name font codes, so a skin folder cannot use up the process's GDI objects.
+    // Fonts are made for the current DPI (ui_scale.h): the heights are pixels at 96 DPI, scaled.
     static HFONT GetFont(unsigned code);
+    // The same font for another DPI: `code` at `dpi`.
+    static HFONT GetFontForDpi(unsigned code, int dpi);
+
+    // A font of this pool (made at any DPI) as made for the current DPI: what painting and measuring
+    // select, since styles and elements hold the handles they were loaded with. Fonts that are not
+    // the pool's are answered as they are (and null stays null).
+    static HFONT AtCurrentDpi(HFONT font);
 
     static constexpr std::size_t kMaxDerivedFonts = 128;
 
@@ -42,6 +51,8 @@ public:
 
     // The logical font a code yields from a template: pure, for tests and for GetFont.
     static LOGFONTW DeriveLogFont(const LOGFONTW& base, std::uint16_t code);
+    // The same for a DPI: the derived height (pixels at 96 DPI) scaled to `dpi`.
+    static LOGFONTW DeriveLogFont(const LOGFONTW& base, std::uint16_t code, int dpi);
 
     UxFontPool(const UxFontPool&) = delete;
     UxFontPool& operator=(const UxFontPool&) = delete;
@@ -54,13 +65,35 @@ private:
     std::wstring face_ = L"Tahoma";
     int height_ = -12;
     LOGFONTW template_{};
-    HFONT Find(std::uint16_t code);
+    HFONT Find(std::uint16_t code, int dpi);
 
-    std::map<std::uint16_t, base::UniqueFont> fonts_;
-    std::size_t derived_ = 0;  // fonts in fonts_ whose code changes the height
+    // Keyed by DPI in the high half and the code in the low half.
+    static std::uint32_t Key(std::uint16_t code, int dpi) {
+        return (static_cast<std::uint32_t>(dpi & 0xFFFF) << 16) | code;
+    }
+    std::map<std::uint32_t, base::UniqueFont> fonts_;
+    std::map<HFONT, std::uint32_t> keys_;  // the key of every font the pool made or retired, by handle
+    std::set<std::uint16_t> derivedCodes_;  // codes admitted with a height change (any DPI)
     std::size_t maxDerived_ = kMaxDerivedFonts;
     bool reportedFull_ = false;
     // Default fonts replaced by SetDefaultFont. Styles and elements may still hold their handles,
     // so they live until the pool ends instead of dangling.
     std::vector<base::UniqueFont> retired_;
+};
+
+// A font handle of the pool as a style or element holds it: read, it is the same font made for the
+// current DPI (UxFontPool::AtCurrentDpi), so whoever selects it paints at the window's scale.
+class UxFontRef {
+public:
+    UxFontRef() = default;
+    UxFontRef& operator=(HFONT font) {
+        font_ = font;
+        return *this;
+    }
+    operator HFONT() const { return UxFontPool::AtCurrentDpi(font_); }
+    // The handle as stored (made at whatever DPI was current when it was set).
+    HFONT Stored() const { return font_; }
+
+private:
+    HFONT font_ = nullptr;
 };

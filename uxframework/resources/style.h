@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "uxframework/resources/font_pool.h"
 #include "uxframework/resources/object.h"
+#include "uxframework/resources/ui_scale.h"
 
 class UxStyle : public CUxObject {
 public:
@@ -34,12 +36,13 @@ public:
     COLORREF hoverText = CLR_INVALID;              // crhover
     COLORREF disabledText = kDefaultDisabledText;  // crdisabled
     UINT textMode = kDefaultTextMode;              // DrawTextW format flags
-    HFONT font = nullptr;                          // owned by the font pool
-    HFONT hoverFont = nullptr;
-    int xMargin = 0;
-    int yMargin = 0;
-    int spacing = 0;
-    int lineSpacing = 20;
+    // Fonts and lengths read at the current DPI (lengths are kept in pixels at 96 DPI).
+    UxFontRef font;  // owned by the font pool
+    UxFontRef hoverFont;
+    UxLength xMargin{0};
+    UxLength yMargin{0};
+    UxLength spacing{0};
+    UxLength lineSpacing{20};
     int cursor = kArrowCursor;  // system cursor id
     std::string skinName;
     std::string focusSkinName;  // drawn over an element that has the keyboard focus

@@ -6,6 +6,10 @@
 
 constexpr int kUxBaseDpi = 96;
 
+// Sent by the system to child windows once their top-level window has taken a new DPI (Windows 10
+// 1703 on); the dialog host sends it to its descendants itself, so older systems and Wine see it too.
+constexpr UINT kUxDpiChangedAfterParent = 0x02E3;
+
 // A length given in pixels at 96 DPI, in pixels at `dpi` (rounded to the nearest, as MulDiv).
 int UxScaleValue(int pixels96, int dpi);
 
@@ -27,12 +31,68 @@ private:
     int previous_;
 };
 
+// A length read from a layout or style, kept in pixels at 96 DPI and read as pixels at the current
+// DPI: every length a style or element holds is one, so scaling happens where it is read, never in
+// the code that uses it. `Base()` is the 96-DPI value (for writing it back or comparing).
+class UxLength {
+public:
+    constexpr UxLength() = default;
+    constexpr explicit UxLength(int pixels96) : pixels96_(pixels96) {}
+    UxLength& operator=(int pixels96) {
+        pixels96_ = pixels96;
+        return *this;
+    }
+    operator int() const { return UxScaled(pixels96_); }
+    constexpr int Base() const { return pixels96_; }
+
+private:
+    int pixels96_ = 0;
+};
+
+// A rectangle or size given in 96-DPI pixels, at the current DPI (each edge scaled on its own, so
+// adjacent rectangles stay adjacent).
+RECT UxScaledRect(const RECT& rect96);
+SIZE UxScaledSize(SIZE size96);
+// A length at the current DPI back in 96-DPI pixels: rounded to the nearest, or up (so that scaling
+// the answer again gives at least `pixels`: room measured at the current DPI stays room).
+int UxUnscaled(int pixels);
+int UxUnscaledUp(int pixels);
+
+// The DPI of a window for the length of a scope: what the host windows open around their layout,
+// painting and hit testing.
+class UxWindowDpiScope : public UxDpiScope {
+public:
+    explicit UxWindowDpiScope(HWND window);
+};
+
 // The system DPI (the screen's logical pixels per inch).
 int UxSystemDpi();
 
-// The DPI of the monitor a window is on: GetDpiForWindow where the system has it, else the system
-// DPI. 96 for a null window.
+// The DPI of the monitor a window is on: the DPI last announced to its top-level window by
+// WM_DPICHANGED (UxRememberWindowDpi), else GetDpiForWindow where the system has it, else the
+// system DPI. 96 for a null window.
 int UxDpiForWindow(HWND window);
+
+// Keeps the DPI that WM_DPICHANGED announced to a top-level window (a window property), so that the
+// window and its children lay out at it from then on; UxForgetWindowDpi removes it (before the
+// window is destroyed).
+void UxRememberWindowDpi(HWND window, int dpi);
+// The DPI remembered for a window's top-level window; 0 when none was announced.
+int UxAnnouncedDpi(HWND window);
+void UxForgetWindowDpi(HWND window);
+
+// The DPI a window made by the framework starts at: the owner's when there is one, else the
+// monitor's nearest the point (GetDpiForMonitor where the system has it), else the system DPI.
+int UxDpiForNewWindow(HWND owner, POINT where);
+
+// Asks the system for per-monitor scaling of this process where the manifest was not read (a
+// program loaded by a host, tests): per-monitor v2, else per-monitor, else system-aware, each only
+// where the system has the call. Answers whether a call took effect. Harmless when already set.
+bool UxEnableDpiAwareness();
 
 // GetSystemMetricsForDpi where the system has it, else GetSystemMetrics scaled from the system DPI.
 int UxSystemMetricForDpi(int index, int dpi);
+
+// SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS) where the system has it, else the system's
+// metrics with their fonts and sizes scaled from the system DPI to `dpi`.
+NONCLIENTMETRICSW UxNonClientMetricsForDpi(int dpi);
