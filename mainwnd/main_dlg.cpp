@@ -470,9 +470,9 @@ void ZMainDlg::MakeWaitingRowFacts() {
     }
     if (windowsLackPaths_ && waitingPaths_.empty()) {
         // The opened windows were built before these paths were known: their programs' files
-        // are named now.
+        // are named now. On the programs tab nothing of them shows; the switch rebuilds them.
         windowsLackPaths_ = false;
-        RefreshWindowsPage();
+        if (shownTab_ == 1) RefreshWindowsPage();
     }
     ScheduleRowFacts();
 }

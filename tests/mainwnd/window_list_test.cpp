@@ -285,6 +285,7 @@ TEST_F(WindowRows, FrozenWindowIsAskedAboutAtOnceAndNeverSentWmClose) {
     ProbeWindow probe(L"closes", UniqueName(L"window"));
     ASSERT_TRUE(probe.WaitReady());
     Open();
+    ShowWindowsTab();  // where its rows are made with their programs' files
     const int row = WaitForRow(probe.Window());
     ASSERT_GE(row, 0);
     CWindowRecord frozen = dialog->OpenedWindows()[static_cast<size_t>(row)];

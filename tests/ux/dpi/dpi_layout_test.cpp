@@ -183,12 +183,15 @@ TEST_P(DpiLayout, ClicksAndHoverLandOnTheScaledElements) {
             const std::string_view kind = element.GetClassName();
             if (element.GetId() == 0 || (kind != "button" && kind != "imgbtn") || Empty(element.GetRect())) return;
             if (element.IsDisabled(true)) return;
-            // The centre and a point just inside the far corner of the scaled rectangle find it.
+            // The centre and a point one 96-DPI pixel inside the far corner of the scaled rectangle
+            // find it. (Neighbours that touch at 96 DPI may share their last pixel at a fractional
+            // scale: each one's position and size are rounded on their own.)
             const RECT& rect = element.GetRect();
             const POINT centre = dialog_test::CenterOf(rect);
             UxWindowDpiScope scope(view.GetHwnd());
+            const int inside = UxScaleValue(1, dpi);
             CUxWindow* atCentre = view.HitTestElement(centre.x, centre.y);
-            CUxWindow* atCorner = view.HitTestElement(rect.right - 1, rect.bottom - 1);
+            CUxWindow* atCorner = view.HitTestElement(rect.right - inside, rect.bottom - inside);
             EXPECT_EQ(atCentre ? atCentre->GetId() : 0, element.GetId()) << Name(element, checked);
             EXPECT_EQ(atCorner ? atCorner->GetId() : 0, element.GetId()) << Name(element, checked);
             ++checked;
