@@ -86,7 +86,8 @@ void CUxIconWnd::LoadIconNow() {
 bool CUxIconWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     const bool handled = CUxWindow::ProcessMessage(message, wParam, lParam, result);
     if (message == WM_NCCALCSIZE && position_.count != 4) {
-        if (auto* size = reinterpret_cast<SIZE*>(lParam)) *size = SIZE{size_, size_};
+        // The size is given in pixels at 100 %, like every length of a layout.
+        if (auto* size = reinterpret_cast<SIZE*>(lParam)) *size = SIZE{UxScaled(size_), UxScaled(size_)};
     }
     return handled;
 }

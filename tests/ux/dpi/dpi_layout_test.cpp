@@ -112,6 +112,7 @@ struct Facts {
     std::vector<bool> insideParent;
     std::vector<bool> textCut;
     std::vector<std::string> names;
+    std::vector<bool> pictureSized;  // sized by a picture or an icon, not by a text
 };
 
 Facts Gather(RecordingDialog& dialog) {
@@ -127,6 +128,8 @@ Facts Gather(RecordingDialog& dialog) {
         facts.insideParent.push_back(Empty(rect) || Inside(rect, parent ? parent->GetRect() : client));
         facts.textCut.push_back(TextIsCut(element));
         facts.names.push_back(Name(element, index++));
+        const std::string_view kind = element.GetClassName();
+        facts.pictureSized.push_back(kind == "icon" || kind == "imgbtn");
     });
     return facts;
 }
@@ -165,6 +168,15 @@ TEST_P(DpiLayout, ScalesTheWindowKeepsEveryElementInsideAndCutsNoMoreText) {
             const double slack = 1.0 + 3.0 * dpi / 96.0;
             EXPECT_NEAR(scaled.rects[i].left, base.rects[i].left * dpi / 96.0, slack) << scaled.names[i];
             EXPECT_NEAR(scaled.rects[i].top, base.rects[i].top * dpi / 96.0, slack) << scaled.names[i];
+            if (base.pictureSized[i]) {
+                // Pictures and icons grow with the scale, as the rest of the layout does.
+                EXPECT_NEAR(scaled.rects[i].right - scaled.rects[i].left,
+                            (base.rects[i].right - base.rects[i].left) * dpi / 96.0, 1.0)
+                    << scaled.names[i];
+                EXPECT_NEAR(scaled.rects[i].bottom - scaled.rects[i].top,
+                            (base.rects[i].bottom - base.rects[i].top) * dpi / 96.0, 1.0)
+                    << scaled.names[i];
+            }
         }
     }
 }
