@@ -649,8 +649,9 @@ void ZMainDlg::UpdateHeaderFigures() {
                                                     {std::to_wstring(count - hidden), std::to_wstring(hidden)})
                                 : FormatTableString(kProgramCountString, {std::to_wstring(count)}),
                      lastProgramCount_);
+    // The first sample has no rates yet: its figure would read as 100 %.
     const double cpu = collector_.GetCpuUsage();
-    if (InPercentRange(cpu)) {
+    if (collector_.HasCpuUsage() && InPercentRange(cpu)) {
         SetTextIfChanged(kCpuText, FormatTableString(kCpuUsageString, {std::to_wstring(static_cast<int>(cpu))}),
                          lastCpu_);
     }

@@ -188,6 +188,8 @@ void CPerfDataCollector::Walk(const uint8_t* data, size_t size) {
             }
         }
         if (systemInstance && PerfNamesEqual(sample.name, kIdleInstance)) {
+            // A rate needs two samples: the idle record's first one gives none.
+            idleRated_ = idle_ != nullptr;
             if (!idle_) idle_.reset(new (std::nothrow) CProcessPerfRecord(processorCount_));
             if (idle_) idle_->UpdateFromInstance(sample, times);
         }

@@ -68,6 +68,8 @@ public:
 
     // 100 minus the idle record's CPU percent; 0 while there is no idle record.
     double GetCpuUsage() const noexcept;
+    // Whether GetCpuUsage is a measured figure: the idle record has been sampled twice.
+    bool HasCpuUsage() const noexcept { return idle_ != nullptr && idleRated_; }
     double GetMemoryUsage() const noexcept { return memoryUsage_; }
     // Entries of the records map, the "Idle" entry (id 0) included.
     int GetProcessCount() const noexcept { return static_cast<int>(records_.size()); }
@@ -107,6 +109,7 @@ private:
     std::map<uint32_t, int> slotCache_;  // counter title index -> slot, from the first walk
     PerfRecordMap records_;
     std::unique_ptr<CProcessPerfRecord> idle_;
+    bool idleRated_ = false;
     std::unique_ptr<CProcessPerfRecord> total_;
     std::unique_ptr<uint8_t[]> buffer_;
     DWORD bufferSize_ = 0;

@@ -89,6 +89,7 @@ TEST_F(PerfCollectorTest, FirstSampleHasNoRatesAndTheIdleEntryTakesAll) {
     EXPECT_EQ(2u, Record(8)->GetProcessorCount());
     EXPECT_EQ(kStart, Record(8)->GetLastCpuStamp());
     EXPECT_DOUBLE_EQ(100.0, collector_->GetCpuUsage());  // idle record at 0 % until the second sample
+    EXPECT_FALSE(collector_->HasCpuUsage()) << "so the figure is not one to show";
     EXPECT_EQ(0u, collector_->GetTotalDiskIo());
     ASSERT_NE(nullptr, collector_->GetTotalRecord());
     ASSERT_NE(nullptr, collector_->GetIdleRecord());
@@ -106,6 +107,7 @@ TEST_F(PerfCollectorTest, SecondSampleYieldsCpuAndDiskRates) {
     EXPECT_DOUBLE_EQ(65.0, Record(0)->GetCpuPercent());  // 100 − (25 + 10)
     EXPECT_DOUBLE_EQ(65.0, collector_->GetIdleRecord()->GetCpuPercent());
     EXPECT_DOUBLE_EQ(35.0, collector_->GetCpuUsage());
+    EXPECT_TRUE(collector_->HasCpuUsage());
     EXPECT_EQ(125u, Record(8)->GetDiskIoRate());  // 250 operations in 2 s
     EXPECT_EQ(0u, Record(12)->GetDiskIoRate());
     EXPECT_EQ(125u, collector_->GetTotalDiskIo());
