@@ -25,6 +25,7 @@
 #include "bench_measure.h"
 #include "bench_report.h"
 #include "bench_soak.h"
+#include "bench_stall.h"
 #include "bench_window.h"
 #include "monitor/host_suite/contacts.h"
 
@@ -392,7 +393,7 @@ int RunBenchmarks(const Options& options) {
     if (options.Runs(L"speedup") && loadOk) {
         Progress(L"speed-up: progress dialog");
         std::vector<double> whole, during, requests, trimTimes;
-        std::wstring timeline;
+        std::wstring timeline, waits;
         int trimmed = 0;
         std::wstring problem;
         for (int i = 0; i < speedUpRuns; ++i) {
@@ -407,6 +408,7 @@ int RunBenchmarks(const Options& options) {
             requests.push_back(run.requestMs);
             timeline += base::FormatW(L" trim %.1f ms, longest wait %.1f ms sent %.1f ms after the trim began;",
                                       run.trimMs, run.maxLatencyTrimMs, run.worstSentAfterTrimStartMs);
+            waits += L" " + run.longestWaits + L";";
             trimTimes.push_back(run.trimMs);
             trimmed = run.trimmed;
         }
@@ -425,6 +427,7 @@ int RunBenchmarks(const Options& options) {
         row.verdict = wholeFigure.valid() ? Verdict(wholeFigure.median < 50.0) : L"not measured: " + problem;
         report.Add(row);
         report.Note(L"Progress dialog runs:" + timeline);
+        report.Note(L"Progress dialog, the longest waits of each request:" + waits);
         report.Note(
             L"The progress dialog has no animation: with more than 200 processes its bar does not move until "
             L"the trim ends (one step rounds to 0 %), as designed; the checklist row shows the animation.");
@@ -435,7 +438,7 @@ int RunBenchmarks(const Options& options) {
         for (const DWORD delay : {DWORD{0}, DWORD{5}}) {
             Progress(base::FormatW(L"speed-up: checklist, %lu ms added per trimmed process", delay));
             std::vector<double> cWhole, cDuring, runMs, still, frames;
-            std::wstring problem;
+            std::wstring problem, cWaits;
             for (int i = 0; i < speedUpRuns; ++i) {
                 const SpeedUpRun run = RunChecklistSpeedUp(window, *trims, load, delay,
                                                            i == 0 && delay != 0 ? options.shotPrefix : std::wstring());
@@ -444,6 +447,7 @@ int RunBenchmarks(const Options& options) {
                     problem = run.problem;
                     continue;
                 }
+                cWaits += L" " + run.longestWaits + L";";
                 cWhole.push_back(run.maxLatencyWholeMs);
                 cDuring.push_back(run.maxLatencyTrimMs);
                 runMs.push_back(run.runMs);
@@ -481,6 +485,8 @@ int RunBenchmarks(const Options& options) {
                 checklist.verdict = Verdict(cWholeFigure.median < 50.0 && stillFigure.median <= 250.0);
             }
             report.Add(checklist);
+            report.Note(base::FormatW(L"Checklist (%lu ms added per process), the longest waits of each request:", delay) +
+                        cWaits);
         }
     }
 
@@ -644,6 +650,7 @@ int RunProfiles(const Options& options, uint64_t startBytes) {
     if (!window.Open()) return 1;
     base::PumpMessagesFor(2000);
     for (const std::wstring& line : ProfileProgressDialog(window, options.quick ? 3 : 10)) report.Note(line);
+    for (const std::wstring& line : ProfileChecklist(window, options.quick ? 3 : 10)) report.Note(line);
     for (const std::wstring& line : ProfilePaths(window.Dialog())) report.Note(line);
     for (const std::wstring& line : ProfileTimers(window.Dialog(), options.quick ? 3 : 20)) report.Note(line);
     for (const std::wstring& line : ProfileRefresh(window.Dialog(), options.quick ? 3 : 30)) report.Note(line);
