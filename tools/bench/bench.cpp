@@ -4,7 +4,7 @@
 //   bench --profile [--quick]   where the time of a refresh and of a list repaint goes
 // Prints one Markdown table on standard output, or into the file of --out FILE (progress on
 // standard error). SECTIONS is a comma
-// list of idle, refresh, cold, trim, speedup, repaint. --quick runs everything once with small
+// list of idle, startup, refresh, cold, trim, speedup, repaint. --quick runs everything once with small
 // counts and short durations (it proves the benchmark works; its figures mean little).
 // --server-pid names the Linux process of the Wine server, whose CPU is then shown beside the
 // program's. Every child process the benchmark starts runs in a job that ends it with the
@@ -25,6 +25,7 @@
 #include "bench_measure.h"
 #include "bench_report.h"
 #include "bench_soak.h"
+#include "bench_startup.h"
 #include "bench_stall.h"
 #include "bench_window.h"
 #include "monitor/host_suite/contacts.h"
@@ -85,6 +86,9 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
 }
 
 std::wstring Verdict(bool met) { return met ? L"met" : L"missed"; }
+
+// The longest the UI thread may keep a speed-up request waiting: two frames.
+constexpr double kLongestWaitMs = 33.0;
 
 std::wstring ProcessesText(size_t processes, size_t prefixOwn, int children) {
     return base::FormatW(L"%u (prefix's own %u incl. the benchmark, + %d idle children)",
@@ -311,6 +315,13 @@ int RunBenchmarks(const Options& options) {
                     idleSeconds);
     }
 
+    if (options.Runs(L"startup")) {
+        Progress(L"start-up against Notepad and Task Manager");
+        const StartupFigures startup = MeasureStartup(load, quick ? 1 : 5);
+        report.Add(StartupRow(startup, processes()));
+        report.Note(startup.detail + L".");
+    }
+
     auto trims = std::make_shared<TimedTrimSystem>();
     const std::wstring settings = base::JoinPath(ProgramFolder(), L"bench_vellum.ini");
     ::DeleteFileW(settings.c_str());
@@ -423,8 +434,8 @@ int RunBenchmarks(const Options& options) {
                        L"\nof which during the trim and until its result shows: " + TimeText(Summarise(during));
         row.baseline = L"trim " + TimeText(Summarise(trimTimes)) + L"; request " + TimeText(Summarise(requests));
         row.ratio = L"—";
-        row.goal = L"< 50 ms over the whole request";
-        row.verdict = wholeFigure.valid() ? Verdict(wholeFigure.median < 50.0) : L"not measured: " + problem;
+        row.goal = L"< 33 ms (two frames) over the whole request";
+        row.verdict = wholeFigure.valid() ? Verdict(wholeFigure.median < kLongestWaitMs) : L"not measured: " + problem;
         report.Add(row);
         report.Note(L"Progress dialog runs:" + timeline);
         report.Note(L"Progress dialog, the longest waits of each request:" + waits);
@@ -475,14 +486,15 @@ int RunBenchmarks(const Options& options) {
                                  L" frame changes/s seen (its timer: 10/s), longest still " + TimeText(stillFigure);
             checklist.baseline = L"run " + TimeText(runFigure);
             checklist.ratio = L"—";
-            checklist.goal = L"< 50 ms over the whole request; the animation keeps moving (no still stretch > 250 ms)";
+            checklist.goal =
+                L"< 33 ms (two frames) over the whole request; the animation keeps moving (no still stretch > 250 ms)";
             if (!cWholeFigure.valid()) {
                 checklist.verdict = L"not measured: " + problem;
             } else if (runFigure.median < 250.0) {
-                checklist.verdict = Verdict(cWholeFigure.median < 50.0) +
+                checklist.verdict = Verdict(cWholeFigure.median < kLongestWaitMs) +
                                     L" (the run is shorter than three frames: the animation cannot be judged)";
             } else {
-                checklist.verdict = Verdict(cWholeFigure.median < 50.0 && stillFigure.median <= 250.0);
+                checklist.verdict = Verdict(cWholeFigure.median < kLongestWaitMs && stillFigure.median <= 250.0);
             }
             report.Add(checklist);
             report.Note(base::FormatW(L"Checklist (%lu ms added per process), the longest waits of each request:", delay) +
