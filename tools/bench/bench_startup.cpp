@@ -112,6 +112,11 @@ Started StartOne(ChildLoad& load, const std::wstring& exe, bool program) {
     return result;
 }
 
+bool UnderWow64() {
+    BOOL wow64 = FALSE;
+    return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+}
+
 std::wstring SystemProgram(const wchar_t* name) {
     wchar_t folder[MAX_PATH] = {};
     ::GetSystemDirectoryW(folder, MAX_PATH);  // the program's own bitness (syswow64 under Wow64)
@@ -152,9 +157,9 @@ StartupFigures MeasureStartup(ChildLoad& load, int runs) {
     figures.overTaskManager = Summarise(overTaskManager);
     figures.detail = base::FormatW(
         L"Start-up, the window first seen visible (before its first paint): the program %.0f ms, Notepad %.0f ms, "
-        L"Task Manager %.0f ms (medians); Notepad and Task Manager are %ls and %ls",
+        L"Task Manager %.0f ms (medians); Notepad and Task Manager are %ls and %ls%ls",
         Summarise(shown[0]).median, Summarise(shown[1]).median, Summarise(shown[2]).median, exes[1].c_str(),
-        exes[2].c_str());
+        exes[2].c_str(), UnderWow64() ? L" (under Wow64: the 32-bit copies of syswow64)" : L"");
     return figures;
 }
 
