@@ -787,7 +787,10 @@ void ZMainDlg::UpdateWindowsPage() {
 }
 
 void ZMainDlg::RefreshOpenedWindows() {
-    RefreshProcesses();
+    // The speed-up request asks for this the moment the button is clicked: a sample the one-second
+    // timer took less than a period ago still names the windows' programs, and another one would
+    // keep the click waiting for a whole process query. The windows themselves are always read anew.
+    if (lastSampleTick_ == 0 || ::GetTickCount64() - lastSampleTick_ >= kSamplingPeriodMs) RefreshProcesses();
     RefreshWindowsPage();
 }
 

@@ -71,7 +71,9 @@ void RunSpeedUpRequest(ISpeedUpHost& host, const SpeedUpServices& services) {
             flags.oneClickDialogOpen = true;
             {
                 CVireoWndOptdlg dialog(settingsPath, services);
-                dialog.BuildRows(records);
+                // The programs' icons come once the window is up: the first look-up of an icon
+                // can cost more than the rest of the opening.
+                dialog.BuildRows(records, CVireoWndOptdlg::RowIcons::kOnceOpen);
                 if (dialog.LoadLayerResource(wndopt::kLayoutId)) {
                     OpenDialogScope<CVireoWndOptdlg> open(openChecklist, dialog);
                     dialog.RunModal(host.DialogOwner(), nullptr);

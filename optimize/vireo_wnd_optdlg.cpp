@@ -49,6 +49,9 @@ LRESULT Report(std::atomic<HWND>& target, UINT message, WPARAM wParam, LPARAM lP
 
 bool StillShown(HWND window) { return ::IsWindow(window) && ::IsWindowVisible(window); }
 
+// Posted to the dialog by its initialisation when its window rows get their icons once it is up.
+constexpr UINT kLateRowIconsMessage = 0x8406;
+
 }  // namespace
 
 CVireoWndOptdlg::CVireoWndOptdlg(std::wstring settingsPath, SpeedUpServices services)
@@ -76,12 +79,37 @@ bool CVireoWndOptdlg::WaitForWorker(DWORD boundMs) {
 
 // -------------------------------------------------------------------------------------- rows
 
-void CVireoWndOptdlg::BuildRows(const std::vector<CWindowRecord>& records) {
-    SetRows(BuildWndOptRows(records, &CopyWindowRowIcon));
+void CVireoWndOptdlg::BuildRows(const std::vector<CWindowRecord>& records, RowIcons icons) {
+    if (icons == RowIcons::kWithRows) {
+        SetRows(BuildWndOptRows(records, &CopyWindowRowIcon));
+        return;
+    }
+    // The builder asks for the window rows' icons in row order: keep their records instead.
+    std::vector<CWindowRecord> asked;
+    WndOptRows rows = BuildWndOptRows(records, [&asked](const CWindowRecord& record) -> HICON {
+        asked.push_back(record);
+        return nullptr;
+    });
+    SetRows(std::move(rows));
+    size_t next = 0;
+    for (size_t i = 0; i < rows_.size() && next < asked.size(); ++i) {
+        if (rows_[i].kind == kItemWindow) lateIcons_.emplace_back(i, std::move(asked[next++]));
+    }
+}
+
+void CVireoWndOptdlg::LoadLateRowIcons() {
+    std::vector<std::pair<size_t, CWindowRecord>> pending;
+    pending.swap(lateIcons_);
+    for (const auto& [row, record] : pending) {
+        if (row >= rows_.size() || rows_[row].icon) continue;
+        rows_[row].icon = CopyWindowRowIcon(record);
+        if (rows_[row].icon) RedrawRow(static_cast<int>(row));
+    }
 }
 
 void CVireoWndOptdlg::SetRows(WndOptRows rows) {
     DestroyRowIcons();
+    lateIcons_.clear();
     rows_ = std::move(rows.rows);
     OpenRowProcesses(rows_);
     frozenCount_ = rows.frozenCount;
@@ -179,6 +207,10 @@ bool CVireoWndOptdlg::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam,
             OnRunDone(wParam, lParam);
             result = 1;
             return true;
+        case kLateRowIconsMessage:
+            if (!closing_) LoadLateRowIcons();
+            result = 0;
+            return true;
         default:
             return false;
     }
@@ -216,6 +248,8 @@ void CVireoWndOptdlg::OnInitDialog() {
     list_.SetFocusOnClick(false);
     FocusRow(StepSelectableRow(rows_, -1, 1));
     if (CUxWindow* button = FindElement(kMainButton)) buttonCaption_ = button->GetInnerText();
+    // Posted: the loop reads it once the window is up, before it paints the window.
+    if (!lateIcons_.empty()) ::PostMessageW(hwnd_, kLateRowIconsMessage, 0, 0);
 }
 
 void CVireoWndOptdlg::OnCommand(int id) {

@@ -78,8 +78,12 @@ public:
 
     bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-    // The rows for these window records (before the window is made); icons from CopyWindowRowIcon.
-    void BuildRows(const std::vector<CWindowRecord>& records);
+    // When the window rows get their icons (from CopyWindowRowIcon): as the rows are built, or
+    // once the dialog's window is up (a posted step of its loop, before its first paint), so that
+    // asking the shell for a program's icon the first time does not lengthen the opening.
+    enum class RowIcons { kWithRows, kOnceOpen };
+    // The rows for these window records (before the window is made).
+    void BuildRows(const std::vector<CWindowRecord>& records, RowIcons icons = RowIcons::kWithRows);
     // The same with rows made elsewhere (their icons become the dialog's).
     void SetRows(WndOptRows rows);
 
@@ -137,6 +141,8 @@ private:
     void OnItemDone(WPARAM index, LPARAM copy);
     void OnRunDone(WPARAM freedPointer, LPARAM cancelled);
     void OnDestroy();
+    // Gives the window rows still waiting for their icons their icons (RowIcons::kOnceOpen).
+    void LoadLateRowIcons();
     // The copy at `copy` in the current run's queue, or null (a message that is not from it).
     const CWndOptItem* QueuedCopy(WPARAM index, LPARAM copy) const;
     void UpdateControls();
@@ -160,6 +166,8 @@ private:
     SpeedUpServices services_;
     CUxListBox list_;
     std::vector<CWndOptItem> rows_;
+    // The records of the window rows whose icons come once the window is up, by row index.
+    std::vector<std::pair<size_t, CWindowRecord>> lateIcons_;
     int frozenCount_ = 0;
     int offeredCount_ = 0;
     int currentRow_ = 0;

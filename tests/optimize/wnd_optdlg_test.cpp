@@ -251,6 +251,21 @@ TEST_F(WndOptChoosing, TwoFrozenAndOneUnusedWindow) {
     }
 }
 
+// The request's rows get their icons once the window is up: none while it is being built, each
+// window row its icon as soon as the loop runs.
+TEST_F(WndOptChoosing, IconsOnceOpenComeWhenTheWindowIsUp) {
+    auto dialog = std::make_unique<CVireoWndOptdlg>(ini_, services_.Make());
+    dialog->BuildRows(records_, CVireoWndOptdlg::RowIcons::kOnceOpen);
+    ASSERT_TRUE(dialog->LoadLayerResource(kLayoutId));
+    const auto& rows = dialog->Rows();
+    ASSERT_EQ(6u, rows.size());
+    for (size_t i = 3; i < 6; ++i) EXPECT_EQ(nullptr, rows[i].icon) << i;
+    RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {
+        for (size_t i = 3; i < 6; ++i) EXPECT_NE(nullptr, d.Rows()[i].icon) << i;
+        EXPECT_EQ(nullptr, d.Rows()[1].icon) << "the memory row has no icon";
+    });
+}
+
 TEST_F(WndOptChoosing, TitleClickKeepsTheCheckImageClickFlipsIt) {
     auto dialog = MakeDialog(records_);
     RunModalWith<CVireoWndOptdlg>(*dialog, [&](CVireoWndOptdlg& d) {

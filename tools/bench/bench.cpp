@@ -4,7 +4,7 @@
 //   bench --profile [--quick]   where the time of a refresh and of a list repaint goes
 // Prints one Markdown table on standard output, or into the file of --out FILE (progress on
 // standard error). SECTIONS is a comma
-// list of idle, peer, refresh, cold, trim, speedup, repaint, curve. --quick runs everything once with small
+// list of idle, peer, startup, refresh, cold, trim, speedup, repaint, curve. --quick runs everything once with small
 // counts and short durations (it proves the benchmark works; its figures mean little).
 // --server-pid names the Linux process of the Wine server, whose CPU is then shown beside the
 // program's. Every child process the benchmark starts runs in a job that ends it with the
@@ -27,6 +27,8 @@
 #include "bench_peer.h"
 #include "bench_report.h"
 #include "bench_soak.h"
+#include "bench_startup.h"
+#include "bench_stall.h"
 #include "bench_window.h"
 #include "monitor/host_suite/contacts.h"
 
@@ -86,6 +88,9 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
 }
 
 std::wstring Verdict(bool met) { return met ? L"met" : L"missed"; }
+
+// The longest the UI thread may keep a speed-up request waiting: two frames.
+constexpr double kLongestWaitMs = 33.0;
 
 std::wstring ProcessesText(size_t processes, size_t prefixOwn, int children) {
     return base::FormatW(L"%u (prefix's own %u incl. the benchmark, + %d idle children)",
@@ -320,6 +325,13 @@ int RunBenchmarks(const Options& options) {
         AddPeerRows(report, load, peer, processes(), source + L" (as chosen on this machine)");
     }
 
+    if (options.Runs(L"startup")) {
+        Progress(L"start-up against Notepad and Task Manager");
+        const StartupFigures startup = MeasureStartup(load, quick ? 1 : 5);
+        report.Add(StartupRow(startup, processes()));
+        report.Note(startup.detail + L".");
+    }
+
     auto trims = std::make_shared<TimedTrimSystem>();
     const std::wstring settings = base::JoinPath(ProgramFolder(), L"bench_vellum.ini");
     ::DeleteFileW(settings.c_str());
@@ -402,7 +414,7 @@ int RunBenchmarks(const Options& options) {
     if (options.Runs(L"speedup") && loadOk) {
         Progress(L"speed-up: progress dialog");
         std::vector<double> whole, during, requests, trimTimes;
-        std::wstring timeline;
+        std::wstring timeline, waits;
         int trimmed = 0;
         std::wstring problem;
         for (int i = 0; i < speedUpRuns; ++i) {
@@ -417,6 +429,7 @@ int RunBenchmarks(const Options& options) {
             requests.push_back(run.requestMs);
             timeline += base::FormatW(L" trim %.1f ms, longest wait %.1f ms sent %.1f ms after the trim began;",
                                       run.trimMs, run.maxLatencyTrimMs, run.worstSentAfterTrimStartMs);
+            waits += L" " + run.longestWaits + L";";
             trimTimes.push_back(run.trimMs);
             trimmed = run.trimmed;
         }
@@ -431,10 +444,11 @@ int RunBenchmarks(const Options& options) {
                        L"\nof which during the trim and until its result shows: " + TimeText(Summarise(during));
         row.baseline = L"trim " + TimeText(Summarise(trimTimes)) + L"; request " + TimeText(Summarise(requests));
         row.ratio = L"—";
-        row.goal = L"< 50 ms over the whole request";
-        row.verdict = wholeFigure.valid() ? Verdict(wholeFigure.median < 50.0) : L"not measured: " + problem;
+        row.goal = L"< 33 ms (two frames) over the whole request";
+        row.verdict = wholeFigure.valid() ? Verdict(wholeFigure.median < kLongestWaitMs) : L"not measured: " + problem;
         report.Add(row);
         report.Note(L"Progress dialog runs:" + timeline);
+        report.Note(L"Progress dialog, the longest waits of each request:" + waits);
         report.Note(
             L"The progress dialog has no animation: with more than 200 processes its bar does not move until "
             L"the trim ends (one step rounds to 0 %), as designed; the checklist row shows the animation.");
@@ -445,7 +459,7 @@ int RunBenchmarks(const Options& options) {
         for (const DWORD delay : {DWORD{0}, DWORD{5}}) {
             Progress(base::FormatW(L"speed-up: checklist, %lu ms added per trimmed process", delay));
             std::vector<double> cWhole, cDuring, runMs, still, frames;
-            std::wstring problem;
+            std::wstring problem, cWaits;
             for (int i = 0; i < speedUpRuns; ++i) {
                 const SpeedUpRun run = RunChecklistSpeedUp(window, *trims, load, delay,
                                                            i == 0 && delay != 0 ? options.shotPrefix : std::wstring());
@@ -454,6 +468,7 @@ int RunBenchmarks(const Options& options) {
                     problem = run.problem;
                     continue;
                 }
+                cWaits += L" " + run.longestWaits + L";";
                 cWhole.push_back(run.maxLatencyWholeMs);
                 cDuring.push_back(run.maxLatencyTrimMs);
                 runMs.push_back(run.runMs);
@@ -481,16 +496,19 @@ int RunBenchmarks(const Options& options) {
                                  L" frame changes/s seen (its timer: 10/s), longest still " + TimeText(stillFigure);
             checklist.baseline = L"run " + TimeText(runFigure);
             checklist.ratio = L"—";
-            checklist.goal = L"< 50 ms over the whole request; the animation keeps moving (no still stretch > 250 ms)";
+            checklist.goal =
+                L"< 33 ms (two frames) over the whole request; the animation keeps moving (no still stretch > 250 ms)";
             if (!cWholeFigure.valid()) {
                 checklist.verdict = L"not measured: " + problem;
             } else if (runFigure.median < 250.0) {
-                checklist.verdict = Verdict(cWholeFigure.median < 50.0) +
+                checklist.verdict = Verdict(cWholeFigure.median < kLongestWaitMs) +
                                     L" (the run is shorter than three frames: the animation cannot be judged)";
             } else {
-                checklist.verdict = Verdict(cWholeFigure.median < 50.0 && stillFigure.median <= 250.0);
+                checklist.verdict = Verdict(cWholeFigure.median < kLongestWaitMs && stillFigure.median <= 250.0);
             }
             report.Add(checklist);
+            report.Note(base::FormatW(L"Checklist (%lu ms added per process), the longest waits of each request:", delay) +
+                        cWaits);
         }
     }
 
@@ -669,6 +687,7 @@ int RunProfiles(const Options& options, uint64_t startBytes) {
     if (!window.Open()) return 1;
     base::PumpMessagesFor(2000);
     for (const std::wstring& line : ProfileProgressDialog(window, options.quick ? 3 : 10)) report.Note(line);
+    for (const std::wstring& line : ProfileChecklist(window, options.quick ? 3 : 10)) report.Note(line);
     for (const std::wstring& line : ProfilePaths(window.Dialog())) report.Note(line);
     for (const std::wstring& line : ProfileTimers(window.Dialog(), options.quick ? 3 : 20)) report.Note(line);
     for (const std::wstring& line : ProfileRefresh(window.Dialog(), options.quick ? 3 : 30)) report.Note(line);

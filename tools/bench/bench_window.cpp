@@ -219,6 +219,19 @@ public:
         if (count) *count = n;
         return longest;
     }
+    // The `n` longest answers among the probes waiting within [from, to], longest first.
+    std::vector<Sample> Longest(size_t n, double from, double to) const {
+        std::vector<Sample> found;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            for (const Sample& sample : samples_) {
+                if (sample.sent <= to && sample.sent + sample.latency >= from) found.push_back(sample);
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const Sample& a, const Sample& b) { return a.latency > b.latency; });
+        if (found.size() > n) found.resize(n);
+        return found;
+    }
 
 private:
     std::thread thread_;
@@ -227,6 +240,36 @@ private:
     mutable std::mutex lock_;
     std::vector<Sample> samples_;
 };
+
+// The phases of one speed-up request, as times of the probe's clock (0: not reached).
+struct RequestPhases {
+    double click = 0;      // the speed-up button clicked
+    double shown = 0;      // the dialog's window seen visible
+    double runStart = 0;   // the trim (the progress dialog) or the run (the checklist) began
+    double runEnd = 0;     // and ended
+    double closeAsked = 0; // the close button clicked
+    double end = 0;        // the request returned: the dialog has closed
+};
+
+const wchar_t* PhaseAt(const RequestPhases& phases, double at) {
+    if (phases.shown > 0 && at < phases.shown) return L"opening";
+    if (phases.runStart > 0 && at < phases.runStart) return L"shown, before the run";
+    if (phases.runEnd > 0 && at < phases.runEnd) return L"the run";
+    if (phases.closeAsked > 0 && at < phases.closeAsked) return L"the result";
+    return L"closing";
+}
+
+// The three longest waits of a request: how long, when the probe went (from the click) and in
+// which phase the UI thread answered it.
+std::wstring LongestWaitsText(const UiProbe& probe, const RequestPhases& phases) {
+    std::wstring text;
+    for (const UiProbe::Sample& sample : probe.Longest(3, phases.click, phases.end)) {
+        if (!text.empty()) text += L", ";
+        text += base::FormatW(L"%.1f ms sent at +%.0f ms (answered in %ls)", sample.latency, sample.sent - phases.click,
+                              PhaseAt(phases, sample.sent + sample.latency));
+    }
+    return text;
+}
 
 // The data source the collector itself would choose: the registry's block when it carries the
 // process object, else the synthesised one.
@@ -574,21 +617,27 @@ SpeedUpRun RunProgressSpeedUp(MainWindow& window, TimedTrimSystem& trims, const 
     const std::wstring dialogClass = CVireoSysPerfOpt::WindowClassName();
     UiProbe probe;
     probe.Start(window.Hwnd());
-    ::Sleep(20);
+    // The UI thread answers the probe until the click (a Sleep here would be a wait of the
+    // benchmark's own, counted against the request).
+    base::PumpMessagesFor(20);
 
     std::atomic<bool> closed{false};
+    std::atomic<double> shown{0};
+    std::atomic<double> closeAsked{0};
     std::wstring problem;
     ClickRelay relay;
     std::thread controller([&] {
         HWND dialog = nullptr;
-        if (!WaitFor([&] { return (dialog = FindThreadWindow(uiThread, dialogClass)) != nullptr; }, 60000)) {
+        if (!WaitFor([&] { return (dialog = FindThreadWindow(uiThread, dialogClass)) != nullptr; }, 60000, 1)) {
             problem = L"the progress dialog did not open";
             return;
         }
+        shown = NowMs();
         // The trim ends with its second memory reading; the result shows right after.
         if (!WaitFor([&] { return trims.MemoryReadings() >= 2; }, 120000)) problem = L"the trim did not end";
         ::Sleep(300);
         if (!shotPrefix.empty()) SaveWindowBitmap(dialog, shotPrefix + L"_progress_result.bmp");
+        closeAsked = NowMs();
         relay.Click(dialog, kProgressResultOk, "button");
         closed = true;
     });
@@ -607,6 +656,8 @@ SpeedUpRun RunProgressSpeedUp(MainWindow& window, TimedTrimSystem& trims, const 
     double worstSent = 0;
     run.maxLatencyTrimMs = probe.MaxLatency(trims.TrimStart(), trims.TrimEnd() + 100, nullptr, &worstSent);
     run.worstSentAfterTrimStartMs = worstSent - trims.TrimStart();
+    run.longestWaits = LongestWaitsText(
+        probe, RequestPhases{start, shown.load(), trims.TrimStart(), trims.TrimEnd(), closeAsked.load(), end});
     run.problem = problem;
     run.ok = closed.load() && problem.empty() && trims.TrimStart() > 0;
     return run;
@@ -646,19 +697,24 @@ SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, Child
     const std::wstring dialogClass = CVireoWndOptdlg::WindowClassName();
     UiProbe probe;
     probe.Start(window.Hwnd());
-    ::Sleep(20);
+    // The UI thread answers the probe until the click (a Sleep here would be a wait of the
+    // benchmark's own, counted against the request).
+    base::PumpMessagesFor(20);
 
     std::atomic<double> runStart{0};
     std::atomic<double> runEnd{0};
+    std::atomic<double> shown{0};
+    std::atomic<double> closeAsked{0};
     std::vector<double> changes;
     std::wstring problem;
     ClickRelay relay;
     std::thread controller([&] {
         HWND dialog = nullptr;
-        if (!WaitFor([&] { return (dialog = FindThreadWindow(uiThread, dialogClass)) != nullptr; }, 60000)) {
+        if (!WaitFor([&] { return (dialog = FindThreadWindow(uiThread, dialogClass)) != nullptr; }, 60000, 1)) {
             problem = L"the checklist did not open";
             return;
         }
+        shown = NowMs();
         ::Sleep(500);
         if (!shotPrefix.empty()) SaveWindowBitmap(dialog, shotPrefix + L"_checklist.bmp");
         uint32_t last = HashWindowPixels(dialog, kChecklistAnimation);
@@ -683,6 +739,7 @@ SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, Child
         runEnd = trims.ReadingTime(4) > 0 ? trims.ReadingTime(4) : NowMs();
         ::Sleep(400);
         if (!shotPrefix.empty()) SaveWindowBitmap(dialog, shotPrefix + L"_checklist_done.bmp");
+        closeAsked = NowMs();
         relay.Click(dialog, wndopt::kCloseButton, "imgbtn");
     });
     // The whole request, from the click on the speed-up button until the dialog has closed.
@@ -702,6 +759,8 @@ SpeedUpRun RunChecklistSpeedUp(MainWindow& window, TimedTrimSystem& trims, Child
     double worstSent = 0;
     run.maxLatencyTrimMs = probe.MaxLatency(runStart.load(), runEnd.load() + 100, nullptr, &worstSent);
     run.worstSentAfterTrimStartMs = worstSent - trims.TrimStart();
+    run.longestWaits = LongestWaitsText(
+        probe, RequestPhases{start, shown.load(), runStart.load(), runEnd.load(), closeAsked.load(), end});
     run.animationChanges = static_cast<int>(changes.size());
     double previous = runStart.load();
     for (double change : changes) {

@@ -111,6 +111,7 @@ struct SpeedUpRun {
     double runMs = 0;           // the checklist's run: from its start to its end
     int animationChanges = 0;   // frames of the animation seen to change during the run
     double longestStillMs = 0;  // the longest stretch of the run without a frame change
+    std::wstring longestWaits;  // the three longest waits, when each was sent and in which phase
 };
 // The plain speed-up (the progress dialog), closed once its result shows.
 SpeedUpRun RunProgressSpeedUp(MainWindow& window, TimedTrimSystem& trims, const std::wstring& shotPrefix);

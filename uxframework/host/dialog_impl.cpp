@@ -52,6 +52,11 @@ void CUxDialogHost::SwitchOffVisualStyles() {
 }
 
 HWND CUxDialogHost::Create(HWND owner, const RECT* rect) {
+    HWND window = CreateWindowAndView(owner, rect);
+    return window ? InitialiseWindow(window, false) : nullptr;
+}
+
+HWND CUxDialogHost::CreateWindowAndView(HWND owner, const RECT* rect) {
     if (hwnd_) return nullptr;
     if (!view_.IsLayerLoaded()) {
         if (layoutId_ == 0 || !LoadLayerResource(layoutId_)) return nullptr;
@@ -69,8 +74,15 @@ HWND CUxDialogHost::Create(HWND owner, const RECT* rect) {
         ::DestroyWindow(window);
         return nullptr;
     }
+    return window;
+}
+
+HWND CUxDialogHost::InitialiseWindow(HWND window, bool answerBetween) {
+    if (hwnd_ != window || !::IsWindow(window)) return nullptr;
     ::SendMessageW(window, WM_INITDIALOG, reinterpret_cast<WPARAM>(window), 0);
     // The dialog may have destroyed itself while initialising.
+    if (hwnd_ != window || !::IsWindow(window)) return hwnd_;
+    if (answerBetween) AnswerWaitingMessages();
     if (hwnd_ != window || !::IsWindow(window)) return hwnd_;
     view_.ShowRealWindows(true);
     if (hwnd_ != window) return hwnd_;
@@ -130,13 +142,25 @@ int CUxDialogHost::RunModal(HWND owner, const RECT* rect) {
         birth.bottom = birth.top;
         placement = &birth;
     }
-    HWND window = Create(owner, placement);
+    // The window is built in steps, and the thread answers what other threads send, paints and
+    // input between them (the owner is disabled already): no step keeps it from answering for long.
+    bool answering = AnswerWaitingMessages();
+    HWND window = endFlag_ ? nullptr : CreateWindowAndView(owner, placement);
+    if (window && answering) answering = AnswerWaitingMessages();
+    if (window && (endFlag_ || hwnd_ != window)) {
+        // Ended (or gone) before it was initialised.
+        if (hwnd_ == window && ::IsWindow(window)) ::DestroyWindow(window);
+        window = nullptr;
+    }
+    if (window) window = InitialiseWindow(window, answering);
     if (!window) {
+        endFlag_ = false;
         if (ownerDisabled) ::EnableWindow(owner, TRUE);
         return 0;
     }
     if (!rect) CenterOver(owner);
-    ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+    if (answering) AnswerWaitingMessages();
+    if (hwnd_ && ::IsWindow(hwnd_)) ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
 
     MSG message{};
     for (;;) {
@@ -168,6 +192,27 @@ int CUxDialogHost::RunModal(HWND owner, const RECT* rect) {
         ::DestroyWindow(hwnd_);
     }
     return endValue_;
+}
+
+bool CUxDialogHost::AnswerWaitingMessages() {
+    // Posted messages and timers are left for the loop: nothing posted runs before the dialog is
+    // up (its own initialisation posts some). Bounded: a window that keeps asking to be painted
+    // does not hold the open for ever.
+    const UINT kinds = PM_QS_INPUT | PM_QS_PAINT | PM_QS_SENDMESSAGE;
+    MSG message{};
+    for (int handled = 0; handled < 64; ++handled) {
+        if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | kinds)) return true;
+        if (message.message == WM_QUIT) {
+            // For the loop outside this one.
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        if (!FilterMessage(&message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    return true;
 }
 
 void CUxDialogHost::EndModal(int value) {

@@ -105,6 +105,14 @@ public:
     static std::wstring RegisterDialogClass();
 
 private:
+    // Create in two steps: the window with its view; then WM_INITDIALOG, the native children and
+    // the layer's size. RunModal lets the thread answer between the steps.
+    HWND CreateWindowAndView(HWND owner, const RECT* rect);
+    HWND InitialiseWindow(HWND window, bool answerBetween);
+    // Handles what is waiting for this thread without waiting for more: what other threads send,
+    // paints and input (posted messages and timers stay for the loop). A WM_QUIT stays in the
+    // queue; false then.
+    bool AnswerWaitingMessages();
     void SwitchOffVisualStyles();
     void CenterOver(HWND owner);
     void SendCommandClick(int id);

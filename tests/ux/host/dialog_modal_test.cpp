@@ -3,7 +3,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "ux/dialog_test_support.h"
 
@@ -14,6 +16,26 @@ namespace {
 const char kSmallLayer[] =
     "<layer width=\"200\" height=\"100\"><header class=\"msgboxhead\" height=\"31\"/>"
     "<body crbg=\"FFFFFF\"><button id=\"7\" class=\"normalbtn\" pos=\"10,10,90,38\">End</button></body></layer>";
+
+// The owner's procedure in the test of the opening: it records a question another thread sends
+// and a message posted to it.
+constexpr UINT kAsked = WM_APP + 17;
+constexpr UINT kPosted = WM_APP + 18;
+std::atomic<bool> g_answered{false};
+bool g_postedHandled = false;
+WNDPROC g_chained = nullptr;
+
+LRESULT CALLBACK AnsweringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kAsked) {
+        g_answered = true;
+        return 1;
+    }
+    if (message == kPosted) {
+        g_postedHandled = true;
+        return 0;
+    }
+    return ::CallWindowProcW(g_chained, window, message, wParam, lParam);
+}
 
 // A plain visible top-level window to own the dialogs.
 class OwnerWindow {
@@ -142,6 +164,42 @@ TEST_F(DialogModal, AQuitMessageEndsTheLoopAndStaysForTheOuterLoop) {
     MSG message{};
     ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 5u);
+}
+
+// While the window is being built the thread answers what other threads send (a caller waiting
+// on it is not held until the window shows), while what was posted to it waits for the loop.
+TEST_F(DialogModal, OpeningAnswersSentMessagesBeforeInitialisingAndKeepsPostedOnesForTheLoop) {
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.LoadLayer(kSmallLayer));
+    bool answeredBeforeInit = false;
+    bool postedBeforeInit = false;
+    // The owner stands for a window of this thread that another thread asks something.
+    const HWND owner = owner_.Get();
+    auto previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(owner, GWLP_WNDPROC));
+    g_chained = previous;
+    g_answered = false;
+    g_postedHandled = false;
+    ::SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnsweringProc));
+    std::thread asker([owner] {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(owner, kAsked, 0, 0, SMTO_NORMAL, 60000, &result);
+    });
+    // The question is waiting in this thread's queue before the run starts.
+    const DWORD start = ::GetTickCount();
+    while (!(HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && ::GetTickCount() - start < 60000) ::Sleep(5);
+    EXPECT_TRUE(::PostMessageW(owner, kPosted, 0, 0));
+    dialog.onInit = [&](RecordingDialog&) {
+        answeredBeforeInit = g_answered.load();
+        postedBeforeInit = g_postedHandled;
+    };
+    TimedSteps steps(50, {[&] { dialog.EndModal(1); }});
+    ModalWatchdog watchdog(EndWithWatchdogAnswer(dialog));
+    EXPECT_EQ(dialog.RunModal(owner), 1);
+    asker.join();
+    ::SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    EXPECT_TRUE(answeredBeforeInit) << "the waiting caller was answered only once the window was up";
+    EXPECT_FALSE(postedBeforeInit) << "a posted message ran before the dialog was initialised";
+    EXPECT_TRUE(g_postedHandled) << "the loop handles what was posted";
 }
 
 TEST_F(DialogModal, AHiddenOrMinimisedOwnerCentresOnTheWorkArea) {

@@ -1,0 +1,187 @@
+#include "bench_startup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/gdi_guards.h"
+#include "base/module_path.h"
+#include "base/strings.h"
+#include "bench_window.h"
+#include "monitor/host_suite/contacts.h"
+
+namespace bench {
+
+namespace {
+
+constexpr DWORD kWindowBoundMs = 30000;  // for the window to show and settle
+constexpr DWORD kSettledAfterMs = 1500;  // how long after it shows its picture counts as settled
+constexpr int kGrid = 48;                // pixels sampled across and down
+
+// A coarse picture of a window's place on the screen: kGrid × kGrid pixels read back from the
+// screen (what a user sees), or empty when it cannot be read.
+std::vector<DWORD> SampleWindow(HWND window) {
+    RECT rect{};
+    if (!::GetWindowRect(window, &rect)) return {};
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return {};
+    base::MemoryCanvas canvas = base::MemoryCanvas::CreateDib(width, height);
+    if (!canvas) return {};
+    {
+        base::WindowDc screen(nullptr);
+        if (!screen.Get()) return {};
+        ::BitBlt(canvas.Dc(), 0, 0, width, height, screen.Get(), rect.left, rect.top, SRCCOPY);
+    }
+    ::GdiFlush();
+    std::vector<DWORD> samples;
+    samples.reserve(kGrid * kGrid);
+    const DWORD* pixels = canvas.Bits();
+    for (int y = 0; y < kGrid; ++y) {
+        for (int x = 0; x < kGrid; ++x) {
+            const int px = (x * 2 + 1) * width / (kGrid * 2);
+            const int py = (y * 2 + 1) * height / (kGrid * 2);
+            samples.push_back(pixels[py * width + px] & 0x00FFFFFF);
+        }
+    }
+    return samples;
+}
+
+double Likeness(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+    if (a.empty() || a.size() != b.size()) return 0;
+    size_t same = 0;
+    for (size_t i = 0; i < a.size(); ++i) same += a[i] == b[i] ? 1 : 0;
+    return static_cast<double>(same) / static_cast<double>(a.size());
+}
+
+struct Started {
+    double firstPaintMs = 0;  // from just before CreateProcess to the first picture like the settled one
+    double shownMs = 0;       // to the window first seen visible
+    bool ok = false;
+};
+
+// Starts one program as the benchmark starts every child, follows its window on the screen until
+// its picture has settled, and ends it. Its first painted window is the first picture of which
+// nine in ten sampled pixels are those of the settled one (a caret, a clock or a figure that
+// changes later does not hold it back; an empty or half-drawn window does not pass).
+Started StartOne(ChildLoad& load, const std::wstring& exe, bool program) {
+    Started result;
+    struct Picture {
+        double at;
+        std::vector<DWORD> pixels;
+    };
+    std::vector<Picture> pictures;
+    const double start = NowMs();
+    base::UniqueHandle process = load.Launch(exe, L"");
+    if (!process) return result;
+    const DWORD id = ::GetProcessId(process.Get());
+    HWND window = nullptr;
+    while (!window && NowMs() - start < kWindowBoundMs) {
+        window = FindProcessWindow(id);
+        if (!window) ::Sleep(1);
+    }
+    if (window) {
+        result.shownMs = NowMs() - start;
+        const double shown = NowMs();
+        while (NowMs() - shown < kSettledAfterMs) {
+            const double at = NowMs();
+            pictures.push_back(Picture{at - start, SampleWindow(window)});
+            ::Sleep(1);
+        }
+        const std::vector<DWORD> settled = SampleWindow(window);
+        for (const Picture& picture : pictures) {
+            if (Likeness(picture.pixels, settled) >= 0.9) {
+                result.firstPaintMs = picture.at;
+                result.ok = true;
+                break;
+            }
+        }
+    }
+    // The program ends as the host suite ends it; the others by their window.
+    if (program) {
+        if (HANDLE quit = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, host_suite::kQuitEvent)) {
+            ::SetEvent(quit);
+            ::CloseHandle(quit);
+        }
+    } else if (window) {
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    if (::WaitForSingleObject(process.Get(), 10000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.Get(), 1);
+        ::WaitForSingleObject(process.Get(), 10000);
+    }
+    return result;
+}
+
+bool UnderWow64() {
+    BOOL wow64 = FALSE;
+    return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::wstring SystemProgram(const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetSystemDirectoryW(folder, MAX_PATH);  // the program's own bitness (syswow64 under Wow64)
+    return base::JoinPath(folder, name);
+}
+
+}  // namespace
+
+StartupFigures MeasureStartup(ChildLoad& load, int runs) {
+    StartupFigures figures;
+    const std::wstring exes[3] = {ProgramExecutable(), SystemProgram(L"notepad.exe"), SystemProgram(L"taskmgr.exe")};
+    std::vector<double> times[3], shown[3], overNotepad, overTaskManager;
+    for (int run = 0; run < runs; ++run) {
+        double paint[3] = {0, 0, 0};
+        bool all = true;
+        for (int k = 0; k < 3; ++k) {
+            const int which = (run + k) % 3;
+            ::Sleep(500);  // what the last one left behind has settled
+            const Started started = StartOne(load, exes[which], which == 0);
+            if (!started.ok) {
+                figures.problem = base::FormatW(L"%ls did not show a window that settled", exes[which].c_str());
+                all = false;
+                continue;
+            }
+            paint[which] = started.firstPaintMs;
+            times[which].push_back(started.firstPaintMs);
+            shown[which].push_back(started.shownMs);
+        }
+        if (!all) continue;
+        overNotepad.push_back(paint[0] / paint[1]);
+        overTaskManager.push_back(paint[0] / paint[2]);
+        ++figures.runs;
+    }
+    figures.program = Summarise(times[0]);
+    figures.notepad = Summarise(times[1]);
+    figures.taskManager = Summarise(times[2]);
+    figures.overNotepad = Summarise(overNotepad);
+    figures.overTaskManager = Summarise(overTaskManager);
+    figures.detail = base::FormatW(
+        L"Start-up, the window first seen visible (before its first paint): the program %.0f ms, Notepad %.0f ms, "
+        L"Task Manager %.0f ms (medians); Notepad and Task Manager are %ls and %ls%ls",
+        Summarise(shown[0]).median, Summarise(shown[1]).median, Summarise(shown[2]).median, exes[1].c_str(),
+        exes[2].c_str(), UnderWow64() ? L" (under Wow64: the 32-bit copies of syswow64)" : L"");
+    return figures;
+}
+
+Row StartupRow(const StartupFigures& figures, const std::wstring& processes) {
+    Row row;
+    row.figure =
+        L"Start-up: from the process's start (CreateProcess) to its first painted main window (read back from the "
+        L"screen), each program started alone the same way";
+    row.processes = processes;
+    row.source = L"—";
+    row.measured = L"the program: " + TimeText(figures.program);
+    row.baseline = L"Wine's Notepad: " + TimeText(figures.notepad) + L"\nWine's Task Manager: " +
+                   TimeText(figures.taskManager);
+    row.ratio = L"over Notepad " + RatioText(figures.overNotepad) + L"\nover Task Manager " +
+                RatioText(figures.overTaskManager);
+    row.goal = L"≤ Notepad's × 1.2";
+    if (!figures.overNotepad.valid()) {
+        row.verdict = L"not measured: " + figures.problem;
+    } else {
+        row.verdict = figures.overNotepad.median <= 1.2 ? L"met" : L"missed";
+    }
+    return row;
+}
+
+}  // namespace bench
