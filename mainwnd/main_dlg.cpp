@@ -303,13 +303,18 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
         case kSummaryTimer:
             UpdateOptimizeSummary();
             break;
-        case kSamplingTimer:
+        case kSamplingTimer: {
+            const bool hadCpuUsage = collector_.HasCpuUsage();
             RefreshProcesses();
+            // The header is written when rows are filled; the CPU figure, which the first sample
+            // cannot give, shows as soon as the second one has it.
+            if (!hadCpuUsage && collector_.HasCpuUsage() && shownTab_ == 0) UpdateHeaderFigures();
             // The opened windows show on their own tab only; the speed-up request and a switch to
             // that tab rebuild them when they need them.
             if (shownTab_ == 1) RefreshWindowsPage();
             DropCachesOfEndedProcesses();
             break;
+        }
         case kRowFactsTimer:
             MakeWaitingRowFacts();
             break;
