@@ -326,14 +326,16 @@ protected:
 
     // Waits until the support log holds every one of `lines`.
     ::testing::AssertionResult LogNames(std::initializer_list<const wchar_t*> lines) const {
+        // Judged on the read that the wait ended with: a read while the program appends to the log
+        // can come back empty.
+        std::wstring log;
         WaitFor([&] {
-            const std::wstring log = Log();
+            log = Log();
             for (const wchar_t* line : lines) {
                 if (log.find(line) == std::wstring::npos) return false;
             }
             return true;
         });
-        const std::wstring log = Log();
         for (const wchar_t* line : lines) {
             if (log.find(line) == std::wstring::npos) {
                 return ::testing::AssertionFailure()
@@ -354,7 +356,10 @@ protected:
                    << base::WideToUtf8(Log());
         }
         PumpMessagesFor(1000);  // lines the program writes right after the witness
-        const std::wstring log = Log();
+        // A read while the program appends can come back short: the log only grows, so a read
+        // that still names the witness holds everything written before it.
+        std::wstring log;
+        WaitFor([&] { return (log = Log()).find(witness) != std::wstring::npos; });
         std::vector<std::wstring> refusals{L"Layout refused", L"String table refused"};
         for (const wchar_t* file : files) {
             refusals.push_back(std::wstring(L"Skin file ") + file);
