@@ -44,10 +44,23 @@ int PathLineRight(int textWidth) noexcept { return std::min(kPathLineLeft + std:
 ZProcessRowCache::ZProcessRowCache(PathResolver resolver, FileSystemScope fileSystem)
     : resolver_(std::move(resolver)), fileSystem_(std::move(fileSystem)) {}
 
+namespace {
+
+// Whether facts made earlier stand for this copy of the record. A record's path only goes from
+// unknown to found (a found path is kept for the life of the process): a copy made before the path
+// was found names none, and facts made since with the path are newer, not another program's. Taking
+// them for stale would make them again, from the old copy, at every repaint until the rows are
+// rebuilt.
+bool FactsMatch(const ProcessRowFacts& facts, const CProcessItem& item) {
+    return facts.made && facts.name == item.GetName() &&
+           (facts.recordPath == item.GetPath() || item.GetPath().empty());
+}
+
+}  // namespace
+
 bool ZProcessRowCache::IsCurrent(const CProcessItem& item) const {
     const auto found = facts_.find(item.GetProcessId());
-    return found != facts_.end() && found->second.made && found->second.name == item.GetName() &&
-           found->second.recordPath == item.GetPath();
+    return found != facts_.end() && FactsMatch(found->second, item);
 }
 
 const ProcessRowFacts& ZProcessRowCache::Facts(const CProcessItem& item) {
@@ -71,7 +84,7 @@ const ProcessRowFacts& ZProcessRowCache::MakeFacts(const CProcessItem& item) {
     const int32_t id = item.GetProcessId();
     if (!waiting_.empty() && waiting_.erase(id) != 0) standIns_.erase(id);
     ProcessRowFacts& facts = facts_[id];
-    if (facts.made && facts.name == item.GetName() && facts.recordPath == item.GetPath()) {
+    if (FactsMatch(facts, item)) {
         if (facts.iconMissing) FetchIcon(facts);
         return facts;
     }

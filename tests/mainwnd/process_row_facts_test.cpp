@@ -131,3 +131,28 @@ TEST(ProcessRowCache, IconsAreAskedOutsideTheFileSystemScopeAndAMissAskedAgainLa
 }
 
 }  // namespace
+
+// A row's copy of its record made before the path was found names no path: the facts made since
+// from the record with its path stand for it (they are newer), in both modes, and are not made again
+// from the old copy at every repaint. A copy that names another path is another program.
+TEST(ProcessRowCache, ACopyMadeBeforeThePathWasFoundTakesTheNewerFacts) {
+    TempFolder folder;
+    const std::wstring program = folder.File(L"program.exe");
+    ASSERT_TRUE(::CopyFileW(base::ModuleFileName().c_str(), program.c_str(), FALSE));
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "at once");
+        ZProcessRowCache cache(nullptr);
+        cache.SetDeferred(deferred);
+        const CProcessItem found = Item(200, program);
+        const CProcessItem before = Item(200, L"");
+        ASSERT_EQ(program, cache.MakeFacts(found).path);
+        const int made = cache.MakeCount();
+        for (int repaint = 0; repaint < 3; ++repaint) {
+            EXPECT_EQ(program, cache.Facts(before).path);
+            EXPECT_EQ(program, cache.MeasuredFacts(before, nullptr).path);
+        }
+        EXPECT_EQ(made, cache.MakeCount()) << "nothing made again";
+        EXPECT_TRUE(cache.IsCurrent(before));
+        EXPECT_FALSE(cache.IsCurrent(Item(200, folder.File(L"other.exe"))));
+    }
+}
