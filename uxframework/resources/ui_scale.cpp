@@ -1,5 +1,8 @@
 #include "uxframework/resources/ui_scale.h"
 
+#include <cstddef>
+#include <unordered_map>
+
 #include <initializer_list>
 
 namespace {
@@ -43,16 +46,28 @@ namespace {
 
 constexpr wchar_t kAnnouncedDpiProperty[] = L"QmoUxDpi";
 
+// The DPI of each window this thread has asked about. Every message of a framework window asks,
+// and the answer takes the top-level window, a window property and the system's DPI of the window:
+// under Wine each of those is a request to the server, tens of microseconds a message (a list of
+// 200 rows measured each one through a message). A window's DPI changes only by WM_DPICHANGED,
+// which announces it (UxRememberWindowDpi): that, and every forgetting, empties the cache.
+constexpr std::size_t kMaxCachedWindows = 256;
+thread_local std::unordered_map<HWND, int> g_windowDpi;
+
 }  // namespace
 
 void UxRememberWindowDpi(HWND window, int dpi) {
     if (window == nullptr || dpi <= 0) return;
     ::SetPropW(window, kAnnouncedDpiProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dpi)));
+    g_windowDpi.clear();
 }
 
 void UxForgetWindowDpi(HWND window) {
     if (window != nullptr) ::RemovePropW(window, kAnnouncedDpiProperty);
+    g_windowDpi.clear();
 }
+
+void UxForgetCachedWindowDpi(HWND window) { g_windowDpi.erase(window); }
 
 int UxAnnouncedDpi(HWND window) {
     if (window == nullptr) return 0;
@@ -62,8 +77,9 @@ int UxAnnouncedDpi(HWND window) {
     return announced > 0 && announced <= 0xFFFF ? static_cast<int>(announced) : 0;
 }
 
-int UxDpiForWindow(HWND window) {
-    if (window == nullptr) return kUxBaseDpi;
+namespace {
+
+int AskDpiForWindow(HWND window) {
     if (const int announced = UxAnnouncedDpi(window); announced > 0) return announced;
     static const auto getDpiForWindow = UserFunction<GetDpiForWindowFunction>("GetDpiForWindow");
     if (getDpiForWindow != nullptr) {
@@ -71,6 +87,18 @@ int UxDpiForWindow(HWND window) {
         if (dpi != 0) return static_cast<int>(dpi);
     }
     return UxSystemDpi();
+}
+
+}  // namespace
+
+int UxDpiForWindow(HWND window) {
+    if (window == nullptr) return kUxBaseDpi;
+    const auto found = g_windowDpi.find(window);
+    if (found != g_windowDpi.end()) return found->second;
+    const int dpi = AskDpiForWindow(window);
+    if (g_windowDpi.size() >= kMaxCachedWindows) g_windowDpi.clear();
+    g_windowDpi.emplace(window, dpi);
+    return dpi;
 }
 
 int UxSystemMetricForDpi(int index, int dpi) {

@@ -80,6 +80,9 @@ void UxRememberWindowDpi(HWND window, int dpi);
 // The DPI remembered for a window's top-level window; 0 when none was announced.
 int UxAnnouncedDpi(HWND window);
 void UxForgetWindowDpi(HWND window);
+// Drops what this thread keeps of a window's DPI (when the window is destroyed: its handle may
+// come back for another window).
+void UxForgetCachedWindowDpi(HWND window);
 
 // The DPI a window made by the framework starts at: the owner's when there is one, else the
 // monitor's nearest the point (GetDpiForMonitor where the system has it), else the system DPI.
