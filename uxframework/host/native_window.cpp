@@ -92,15 +92,7 @@ LRESULT CALLBACK CUxNativeWindow::WindowProc(HWND window, UINT message, WPARAM w
     bool handled = false;
     // Everything a framework window does for a message (layout, painting, hit testing, measuring)
     // happens at the DPI of the monitor the window is on.
-    // (A destroyed window's DPI is not kept: its handle may come back for another window.)
-    const struct ForgetOnDestroy {
-        HWND window;
-        bool destroyed;
-        ~ForgetOnDestroy() {
-            if (destroyed) UxForgetCachedWindowDpi(window);
-        }
-    } forget{window, message == WM_NCDESTROY};
-    UxWindowDpiScope dpi(window);
+    UxWindowMessageDpiScope dpi(window, message);
     try {
         handled = self->ProcessMessage(message, wParam, lParam, result);
     } catch (...) {

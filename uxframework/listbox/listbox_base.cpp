@@ -112,15 +112,7 @@ LRESULT CALLBACK CUxListBoxBase::WindowProc(HWND window, UINT message, WPARAM wP
     LRESULT result = 0;
     bool handled = false;
     // Rows are measured, laid out, painted and hit-tested at the DPI of the list's monitor.
-    // (A destroyed window's DPI is not kept: its handle may come back for another window.)
-    const struct ForgetOnDestroy {
-        HWND window;
-        bool destroyed;
-        ~ForgetOnDestroy() {
-            if (destroyed) UxForgetCachedWindowDpi(window);
-        }
-    } forget{window, message == WM_NCDESTROY};
-    UxWindowDpiScope dpi(window);
+    UxWindowMessageDpiScope dpi(window, message);
     try {
         handled = self->ProcessWindowMessage(window, message, wParam, lParam, result);
     } catch (...) {

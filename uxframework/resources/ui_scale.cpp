@@ -131,6 +131,13 @@ int UxUnscaledUp(int pixels) {
 
 UxWindowDpiScope::UxWindowDpiScope(HWND window) : UxDpiScope(UxDpiForWindow(window)) {}
 
+UxWindowMessageDpiScope::UxWindowMessageDpiScope(HWND window, UINT message)
+    : UxWindowDpiScope(window), destroyed_(message == WM_NCDESTROY ? window : nullptr) {}
+
+UxWindowMessageDpiScope::~UxWindowMessageDpiScope() {
+    if (destroyed_ != nullptr) UxForgetCachedWindowDpi(destroyed_);
+}
+
 namespace {
 
 using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);

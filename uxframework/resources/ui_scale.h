@@ -65,6 +65,18 @@ public:
     explicit UxWindowDpiScope(HWND window);
 };
 
+// The scope a window procedure opens around one message: the window's DPI, and after the
+// window's last message (WM_NCDESTROY) what this thread kept of its DPI is dropped (its handle may
+// come back for another window).
+class UxWindowMessageDpiScope : public UxWindowDpiScope {
+public:
+    UxWindowMessageDpiScope(HWND window, UINT message);
+    ~UxWindowMessageDpiScope();
+
+private:
+    HWND destroyed_;
+};
+
 // The system DPI (the screen's logical pixels per inch).
 int UxSystemDpi();
 
