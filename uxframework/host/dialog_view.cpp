@@ -18,6 +18,7 @@
 #include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/drawable_text.h"
 #include "uxframework/resources/font_pool.h"
+#include "uxframework/host/common_controls.h"
 #include "uxframework/host/layer.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/resources/layout_load.h"
@@ -157,17 +158,14 @@ HWND CUxDialogView::Create(HWND parent, const RECT* rect) {
     header_.SetContainer(window);
     body_.SetContainer(window);
     footer_.SetContainer(window);
-    CreateTooltip();
+    // The tooltip is made when the pointer first moves over the view.
     dirty_.Reset();
     return window;
 }
 
 void CUxDialogView::CreateTooltip() {
-    static const bool initialised = [] {
-        INITCOMMONCONTROLSEX init{sizeof(init), ICC_WIN95_CLASSES};
-        return ::InitCommonControlsEx(&init) != FALSE;
-    }();
-    (void)initialised;
+    tooltipTried_ = true;
+    if (!UxEnsureCommonControls()) return;
     // Tips may show names and titles from outside: an "&" in them is text, not a mnemonic.
     tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, hwnd_, nullptr, GetModuleInstance(), nullptr);
@@ -589,6 +587,7 @@ bool CUxDialogView::Reflect(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
 }
 
 bool CUxDialogView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message >= WM_MOUSEFIRST && message <= 0x20D && !tooltipTried_) CreateTooltip();
     if (message >= WM_MOUSEFIRST && message <= 0x20D && tooltip_) {
         MSG relay{hwnd_, message, wParam, lParam, 0, POINT{0, 0}};
         ::SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
@@ -613,6 +612,7 @@ bool CUxDialogView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, L
             bitmapSize_ = SIZE{0, 0};
             if (tooltip_ && ::IsWindow(tooltip_)) ::DestroyWindow(tooltip_);
             tooltip_ = nullptr;
+            tooltipTried_ = false;
             captured_ = false;
             tracking_ = false;
             result = 0;

@@ -150,6 +150,7 @@ private:
     bool fullRedraw_ = true;
 
     HWND tooltip_ = nullptr;  // owned; destroyed with the view
+    bool tooltipTried_ = false;
     UxTooltipFont tipFont_;
     base::UniqueRegion dirty_;
 };

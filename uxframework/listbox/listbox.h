@@ -294,6 +294,7 @@ protected:
     void SelectRow(int row);
     void UpdateTip(const std::wstring& text);
     void RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateTooltip();
     // The row bitmap at least this large (recreated black when it grows).
     void GrowRowBitmap(int width, int height);
     void RecreateRowBitmap();
@@ -304,6 +305,7 @@ protected:
     bool templateLoaded_ = false;
     bool templatePlaced_ = false;
     HWND tooltip_ = nullptr;
+    bool tooltipTried_ = false;
     UxTooltipFont tipFont_;
     std::wstring tipText_;
     base::MemoryCanvas rowCanvas_;

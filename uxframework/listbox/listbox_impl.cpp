@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/strings.h"
 #include "tinyxml.h"
+#include "uxframework/host/common_controls.h"
 #include "uxframework/resources/diagnostics.h"
 #include "uxframework/resources/drawable_text.h"
 #include "uxframework/resources/font_pool.h"
@@ -35,16 +35,6 @@ std::string TemplatePos(int height) {
     char text[48];
     wsprintfA(text, "0,0,-0,%d", height);
     return text;
-}
-
-void EnsureCommonControls() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        INITCOMMONCONTROLSEX init{};
-        init.dwSize = sizeof(init);
-        init.dwICC = ICC_WIN95_CLASSES;
-        ::InitCommonControlsEx(&init);
-    });
 }
 
 void FrameChanged(HWND window) {
@@ -75,24 +65,29 @@ HWND CUxListBoxImpl<T>::Create(HWND parent, int controlId) {
     const HWND window = CUxListBoxBase::Create(parent, controlId);
     if (!window) return nullptr;
     template_.SetContainer(window);
-
-    EnsureCommonControls();
-    // Tips show names and titles from outside: an "&" in them is text, not a mnemonic.
-    tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX, 0, 0, 0, 0, window, nullptr,
-                                 ::GetModuleHandleW(nullptr), nullptr);
-    if (tooltip_) {
-        ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
-        TOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        tool.uFlags = TTF_IDISHWND;
-        tool.hwnd = parent;
-        tool.uId = reinterpret_cast<UINT_PTR>(window);
-        tool.hinst = ::GetModuleHandleW(nullptr);
-        tool.lpszText = LPSTR_TEXTCALLBACKW;
-        ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        ::SendMessageW(tooltip_, TTM_ACTIVATE, TRUE, 0);
-    }
+    // The tooltip is made when the pointer first moves over the list.
+    tooltipTried_ = false;
     return window;
+}
+
+template <class T>
+void CUxListBoxImpl<T>::CreateTooltip() {
+    tooltipTried_ = true;
+    if (!window_ || !UxEnsureCommonControls()) return;
+    // Tips show names and titles from outside: an "&" in them is text, not a mnemonic.
+    tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX, 0, 0, 0, 0, window_, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    if (!tooltip_) return;
+    ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = ::GetParent(window_);
+    tool.uId = reinterpret_cast<UINT_PTR>(window_);
+    tool.hinst = ::GetModuleHandleW(nullptr);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(tooltip_, TTM_ACTIVATE, TRUE, 0);
 }
 
 template <class T>
@@ -409,6 +404,7 @@ void CUxListBoxImpl<T>::UpdateTip(const std::wstring& text) {
 
 template <class T>
 void CUxListBoxImpl<T>::RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!tooltip_ && !tooltipTried_) CreateTooltip();
     if (!tooltip_) return;
     MSG relayed{};
     relayed.hwnd = window_;
