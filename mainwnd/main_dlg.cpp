@@ -24,6 +24,7 @@
 #include "monitor/paths/process_path.h"
 #include "monitor/processes/process_actions.h"
 #include "uxframework/elements/notify.h"
+#include "uxframework/host/common_controls.h"
 #include "uxframework/host/skinned_menu.h"
 #include "uxframework/listbox/listbox_keys.h"
 #include "uxframework/resources/string_table.h"
@@ -93,9 +94,13 @@ ZMainDlg::ZMainDlg(int runMode, ZMainDlgServices services)
     startSpeedUp_ = runMode == kRunModeSpeedUpAtStart;
     refreshGuard_.Reset(::CreateEventW(nullptr, FALSE, TRUE, nullptr));
     settingsPath_ = services_.settingsPath.empty() ? VellumIniPath() : services_.settingsPath;
+    // The first rows' facts are made while the window is built.
+    StartRowFactsPrefetch();
 }
 
 ZMainDlg::~ZMainDlg() {
+    // The thread of the row facts may still be taking the first sample with the collector.
+    if (sampled_) ::WaitForSingleObject(sampled_.Get(), INFINITE);
     // The window goes first, while the views it notifies still exist.
     if (hwnd_ && ::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
 }
@@ -155,6 +160,10 @@ bool ZMainDlg::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             return OnSysCommand(wParam, result);
         case kMsgActivate:
             BringToFront(wParam);
+            result = 0;
+            return true;
+        case kRowFactsReadyMessage:
+            OnRowFactsReady();
             result = 0;
             return true;
         case WM_ACTIVATE:
@@ -221,7 +230,14 @@ bool ZMainDlg::OnInitDialog() {
         wow64Guard_.Init();
     }
     isWow64_ = wow64Guard_.IsWow64();
-    if (services_.perfSource) {
+    if (sampled_) {
+        // The thread of the row facts takes the first sample meanwhile.
+        ::WaitForSingleObject(sampled_.Get(), INFINITE);
+        sampled_.Reset();
+    }
+    if (sampleTaken_) {
+        // That sample stands for the first refresh's own.
+    } else if (services_.perfSource) {
         collector_.Init(services_.perfSource());
     } else {
         collector_.Init();
@@ -239,9 +255,11 @@ bool ZMainDlg::OnInitDialog() {
     // The figures start at zero; a disk rate of zero never replaces the text later.
     SetTextIfChanged(kDiskIoText, FormatDiskIoText(0), lastDiskIo_);
 
-    // What rows take from the disk is made after the first rows are painted, a few at a time.
+    // What rows take from the disk is made on the thread of the row facts, or, for what it does not
+    // make, after the first rows are painted, a few at a time.
     processView_.Cache().SetDeferred(true);
     RefreshProcesses();
+    rowFactsPrefetch_.Attach(hwnd_, kRowFactsReadyMessage);
 
     processView_.Create(GetView().GetHwnd());
     RebuildProcessList();
@@ -313,9 +331,15 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
             // that tab rebuild them when they need them.
             if (shownTab_ == 1) RefreshWindowsPage();
             DropCachesOfEndedProcesses();
+            // Tooltips need the common controls once the pointer comes: loaded now (once), off
+            // this thread, well after the first paint.
+            UxPrepareCommonControls();
             break;
         }
         case kRowFactsTimer:
+            // The first sample's facts come from their thread; the ticks wait for it unless it
+            // has stopped delivering.
+            if (rowFactsPrefetch_.Running() && ::GetTickCount64() - prefetchProgressTick_ < kPrefetchPatienceMs) break;
             MakeWaitingRowFacts();
             break;
         case kStartSpeedUpTimer:
@@ -359,7 +383,11 @@ void ZMainDlg::RunProcessListRefresh(bool reuseRecentSample) {
 
 void ZMainDlg::RefreshProcesses() {
     processRows_.clear();
-    collector_.Refresh();
+    if (sampleTaken_) {
+        sampleTaken_ = false;  // taken on the thread of the row facts, moments ago
+    } else {
+        collector_.Refresh();
+    }
     lastSampleTick_ = ::GetTickCount64();
     headerFiguresStale_ = true;
     processRecords_ = collector_.GetRecordRefs();
@@ -520,7 +548,12 @@ void ZMainDlg::LookUpPath(int32_t processId, CProcessPerfRecord& record) {
         // answered late under load, the process was still starting) is made again later, less
         // often each time, so a process that never answers costs little.
         std::wstring path;
-        if (!FindProcessPath(static_cast<uint32_t>(processId), record.GetName(), path)) {
+        const auto prefetched = prefetchedPaths_.find(processId);
+        if (prefetched != prefetchedPaths_.end()) {
+            if (prefetched->second.first == record.GetName()) path = prefetched->second.second;
+            prefetchedPaths_.erase(prefetched);
+        }
+        if (path.empty() && !FindProcessPath(static_cast<uint32_t>(processId), record.GetName(), path)) {
             path = CachedProcessPath(static_cast<uint32_t>(processId), true);
         }
         PathLookup lookup;
@@ -535,6 +568,77 @@ void ZMainDlg::LookUpPath(int32_t processId, CProcessPerfRecord& record) {
         found = pathLookups_.insert_or_assign(processId, std::move(lookup)).first;
     }
     if (!found->second.path.empty()) record.SetPath(found->second.path);
+}
+
+void ZMainDlg::StartRowFactsPrefetch() {
+    // The system's processes only: a test's data source names processes of its own.
+    if (!services_.prefetchRowFacts || services_.perfSource) return;
+    ZRowFactsPrefetch::Job job;
+    // The thread takes the window's first sample (the collector's start and its first query are a
+    // good part of the start-up) while the window is built, then makes the facts of its processes.
+    sampled_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!sampled_) return;
+    const HANDLE sampled = sampled_.Get();
+    job.sample = [this, sampled] {
+        // The window's own collector takes its first sample here, on the thread; the UI thread
+        // touches it only once the event is set (OnInitDialog waits for it).
+        std::vector<PrefetchProcess> processes;
+        sampleTaken_ = SUCCEEDED(collector_.Init());
+        if (sampleTaken_) {
+            collector_.Refresh();
+            for (const auto& entry : collector_.GetRecordRefs()) {
+                if (entry.second != nullptr) processes.emplace_back(*entry.second);
+            }
+        }
+        ::SetEvent(sampled);
+        // The most memory first: the list's first rows (its sort at start) are in the first batch.
+        std::stable_sort(processes.begin(), processes.end(), [](const PrefetchProcess& a, const PrefetchProcess& b) {
+            return a.record.GetWorkingSet() > b.record.GetWorkingSet();
+        });
+        return processes;
+    };
+    job.defaultIcon = DefaultRowIcon();
+    job.initWow64 = services_.initWow64;
+    // Under Wow64 the facts' file is the one the path cache knows, as for the rows.
+    if (!services_.cachedProcessPath) job.knownPath = [](uint32_t processId) {
+        std::wstring path;
+        return CProcessPathCache::GetInstance().Lookup(processId, path) ? path : std::wstring();
+    };
+    if (rowFactsPrefetch_.Start(std::move(job))) {
+        prefetchProgressTick_ = ::GetTickCount64();
+    } else {
+        sampled_.Reset();  // the window takes its first sample itself
+    }
+}
+
+void ZMainDlg::OnRowFactsReady() {
+    std::vector<std::unique_ptr<RowFactsBatch>> batches = rowFactsPrefetch_.Take();
+    if (batches.empty()) return;
+    prefetchProgressTick_ = ::GetTickCount64();
+    ZProcessRowCache& cache = processView_.Cache();
+    const auto sameProcess = [this](int32_t processId, const std::wstring& name) {
+        const auto running = processRecords_.find(processId);
+        return running != processRecords_.end() && running->second != nullptr && running->second->GetName() == name;
+    };
+    for (std::unique_ptr<RowFactsBatch>& batch : batches) {
+        // Facts of processes this window's sample does not show under that id and name are dropped.
+        for (auto it = batch->facts.begin(); it != batch->facts.end();) {
+            it = sameProcess(it->first, it->second.name) ? std::next(it) : batch->facts.erase(it);
+        }
+        for (const PrefetchProcess& process : batch->processes) {
+            if (!process.pathFound) continue;
+            // Only for records still without a path (their lookup has not been made meanwhile).
+            const CProcessPerfRecord& record = process.record;
+            if (!sameProcess(record.GetProcessId(), record.GetName()) ||
+                !processRecords_.at(record.GetProcessId())->GetPath().empty()) {
+                continue;
+            }
+            prefetchedPaths_[record.GetProcessId()] = {record.GetName(), record.GetPath()};
+        }
+        cache.Adopt(std::move(batch->facts), std::move(batch->icons));
+    }
+    // The paths and verdicts of the rows now, rather than at the next tick: the rows change once.
+    if (HasWaitingRowFacts()) MakeWaitingRowFacts();
 }
 
 void ZMainDlg::FillMissingPaths() {

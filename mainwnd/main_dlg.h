@@ -20,6 +20,7 @@
 #include "base/handle.h"
 #include "mainwnd/main_dlg_services.h"
 #include "mainwnd/process_list_view.h"
+#include "mainwnd/row_facts_prefetch.h"
 #include "mainwnd/sort_rules.h"
 #include "mainwnd/window_list_view.h"
 #include "monitor/perf/collector.h"
@@ -82,6 +83,11 @@ public:
     };
     // How long one tick of kRowFactsTimer spends making facts, at most one process over (ms).
     static constexpr double kRowFactsSliceMs = 4.0;
+    // Posted by the thread that makes the first sample's row facts, after each batch.
+    static constexpr UINT kRowFactsReadyMessage = WM_APP + 1;
+    // While that thread works, kRowFactsTimer leaves the facts to it, unless it delivered nothing
+    // for this long (a file that takes long to read): then the ticks make them too (ms).
+    static constexpr ULONGLONG kPrefetchPatienceMs = 1000;
 
     // The run mode (2 CPU, 3 memory, 10 memory and the speed-up at start) chooses the first sort.
     explicit ZMainDlg(int runMode, ZMainDlgServices services = {});
@@ -231,6 +237,11 @@ private:
     void SettleWaitingPaths();
     bool PathLookupDue(int32_t processId, const CProcessPerfRecord& record);
     void LookUpPath(int32_t processId, CProcessPerfRecord& record);
+    // Starts the thread that takes the first sample and makes its row facts (the most memory first).
+    void StartRowFactsPrefetch();
+    // Takes what that thread delivered: its paths for the lookups, its facts for the list's cache;
+    // then the waiting rows are settled at once.
+    void OnRowFactsReady();
     // The rows of the current records: "Hide System Programs", the hidden count, names, sort.
     void ArrangeRows();
     void ScheduleRowFacts();
@@ -279,6 +290,15 @@ private:
     std::unordered_set<int32_t> waitingPaths_;
     std::unordered_set<int32_t> waitingVerdicts_;
     bool rowFactsTimerSet_ = false;
+    ZRowFactsPrefetch rowFactsPrefetch_;
+    // Set by that thread once it has taken the window's first sample (the collector is the UI
+    // thread's only after that); whether it did.
+    base::UniqueHandle sampled_;
+    bool sampleTaken_ = false;
+    ULONGLONG prefetchProgressTick_ = 0;  // when the thread started or last delivered
+    // Paths that thread found for records without one, by process id, with the instance name they
+    // were found for: the next lookup of the process takes them instead of asking the system.
+    std::unordered_map<int32_t, std::pair<std::wstring, std::wstring>> prefetchedPaths_;
     bool windowsLackPaths_ = false;  // paths were looked up since the opened windows were built
 
     // Last texts written, so unchanged figures cause no repaint.

@@ -48,4 +48,7 @@ struct ZMainDlgServices {
     // Under Wow64, the path the process path cache knows for a process id; with mayQuery, one
     // query for an id it does not know. Null: the process-wide cache.
     std::function<std::wstring(uint32_t processId, bool mayQuery)> cachedProcessPath;
+    // Whether the first sample's row facts are made on a thread of their own while the window is
+    // built (else only a few at a time on the UI thread, after the first paint).
+    bool prefetchRowFacts = true;
 };

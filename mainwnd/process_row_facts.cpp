@@ -33,6 +33,19 @@ HICON ZFileIconCache::GetFileIcon(const std::wstring& path) {
     return icons_.emplace(path, std::move(loaded.icon)).first->second.Get();
 }
 
+std::unordered_map<std::wstring, base::UniqueIcon> ZFileIconCache::TakeAll() {
+    std::unordered_map<std::wstring, base::UniqueIcon> all;
+    all.swap(icons_);
+    return all;
+}
+
+HICON ZFileIconCache::Keep(const std::wstring& path, base::UniqueIcon icon) {
+    const auto found = icons_.find(path);
+    if (found != icons_.end()) return found->second.Get();
+    if (!icon || icons_.size() >= kMaxIcons) return nullptr;
+    return icons_.emplace(path, std::move(icon)).first->second.Get();
+}
+
 void ZFileIconCache::Retain(const std::unordered_set<std::wstring>& keep) {
     for (auto it = icons_.begin(); it != icons_.end();) {
         it = keep.count(it->first) ? std::next(it) : icons_.erase(it);
@@ -150,6 +163,47 @@ const ProcessRowFacts& ZProcessRowCache::MeasuredFacts(const CProcessItem& item,
     facts.pathRight = PathLineRight(width);
     facts.pathMeasured = true;
     return facts;
+}
+
+void ZProcessRowCache::Adopt(std::unordered_map<int32_t, ProcessRowFacts> facts,
+                             std::unordered_map<std::wstring, base::UniqueIcon> icons) {
+    for (auto& entry : facts) {
+        ProcessRowFacts& made = entry.second;
+        if (!made.made) continue;
+        const auto current = facts_.find(entry.first);
+        if (current != facts_.end() && current->second.made && current->second.name == made.name &&
+            current->second.recordPath == made.recordPath) {
+            continue;  // made here meanwhile
+        }
+        if (made.icon != nullptr && made.icon != defaultIcon_) {
+            // The icon kept here for the path already, else the one that came along.
+            const auto given = icons.find(made.path);
+            base::UniqueIcon icon;
+            if (given != icons.end() && given->second.Get() == made.icon) icon = std::move(given->second);
+            if (HICON kept = icons_.Keep(made.path, std::move(icon))) {
+                made.icon = kept;
+            } else {
+                // No room (or the icon did not come along): as if the icon had not been given.
+                made.icon = defaultIcon_;
+                made.iconMissing = true;
+                made.iconRetryAt = 0;
+                made.iconRetryWait = 0;
+            }
+        }
+        // Measured here, with this cache's fonts, when first shown.
+        made.pathMeasured = false;
+        if (waiting_.erase(entry.first) != 0) standIns_.erase(entry.first);
+        facts_[entry.first] = std::move(made);
+    }
+    // Icons no adopted fact took are destroyed with `icons`.
+}
+
+std::unordered_map<int32_t, ProcessRowFacts> ZProcessRowCache::TakeFacts() {
+    std::unordered_map<int32_t, ProcessRowFacts> all;
+    all.swap(facts_);
+    waiting_.clear();
+    standIns_.clear();
+    return all;
 }
 
 void ZProcessRowCache::Retain(const std::function<bool(int32_t)>& keep) {

@@ -34,6 +34,12 @@ public:
     // rows, so no row still draws a destroyed icon.
     void Retain(const std::unordered_set<std::wstring>& keep);
     size_t Size() const noexcept { return icons_.size(); }
+    // Every icon with its path; the cache is empty afterwards.
+    std::unordered_map<std::wstring, base::UniqueIcon> TakeAll();
+    // Keeps an icon made elsewhere for the path: the one already kept for it when there is one (the
+    // given one is destroyed then), else the given one; 0 (and the given one destroyed) when the
+    // cache is full.
+    HICON Keep(const std::wstring& path, base::UniqueIcon icon);
 
 private:
     std::unordered_map<std::wstring, base::UniqueIcon> icons_;
@@ -106,6 +112,14 @@ public:
 
     // Drops the facts of processes for which keep answers false, and the icons no remaining facts use.
     void Retain(const std::function<bool(int32_t processId)>& keep);
+
+    // Facts made by another cache (made on another thread, ahead of the rows), with the icons they
+    // point at: the owner hands them over. They become this cache's facts of processes whose facts
+    // are not made here yet for the same name and path; a process then no longer waits. The
+    // default icons of both caches must be the same.
+    void Adopt(std::unordered_map<int32_t, ProcessRowFacts> facts, std::unordered_map<std::wstring, base::UniqueIcon> icons);
+    // Every fact made, by process id; the cache keeps its icons (TakeAll on Icons() takes them).
+    std::unordered_map<int32_t, ProcessRowFacts> TakeFacts();
 
     size_t Size() const noexcept { return facts_.size(); }
     // How many times facts were made (for tests of the caching).
