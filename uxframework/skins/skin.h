@@ -205,10 +205,16 @@ public:
     SIZE GetSkinSize() const override;
     bool IgnoreState() const override { return subWidth_ == 0; }
 
-    // Uses an image directly (not owned); loading does the same through the PNG pool.
-    void SetImage(const UxPngImage* image) { image_ = image; }
+    // Uses an image directly (not owned) instead of the "src" picture.
+    void SetImage(const UxPngImage* image) {
+        image_ = image;
+        imageResolved_ = true;
+    }
 
 private:
+    // The image: set directly, else the pool's picture of "src", decoded when first drawn or
+    // measured (a skin table names pictures that only some windows show).
+    const UxPngImage* Image() const;
     // The image and its sub-image width as drawn at the current DPI.
     struct Picture {
         const UxPngImage* image;
@@ -218,7 +224,8 @@ private:
 
     unsigned source_ = 0;
     int subWidth_ = 0;
-    const UxPngImage* image_ = nullptr;
+    mutable const UxPngImage* image_ = nullptr;
+    mutable bool imageResolved_ = false;
 };
 
 // Fills a rectangle with a two-colour gradient through GradientFill of the system folder's

@@ -9,14 +9,22 @@
 
 bool CUxPngSkin::Load(const TiXmlElement& element) {
     CUxSkinBase::Load(element);
-    // The picture is fetched once every attribute is known.
-    if (source_ != 0) image_ = UxPngPool::Get(source_);
     return true;
+}
+
+const UxPngImage* CUxPngSkin::Image() const {
+    if (!imageResolved_) {
+        image_ = source_ != 0 ? UxPngPool::Get(source_) : nullptr;
+        imageResolved_ = true;
+    }
+    return image_;
 }
 
 int CUxPngSkin::SetAttribute(std::string_view name, std::string_view value, bool) {
     if (name == "src") {
         source_ = static_cast<unsigned>(std::max(0, ParseDecimal(value)));
+        image_ = nullptr;
+        imageResolved_ = false;
         return S_OK;
     }
     if (name == "subwidth") {
@@ -28,9 +36,10 @@ int CUxPngSkin::SetAttribute(std::string_view name, std::string_view value, bool
 
 CUxPngSkin::Picture CUxPngSkin::Current() const {
     const int dpi = UxCurrentDpi();
+    const UxPngImage* image = Image();
     // An image set directly is drawn at its own size; the pool's comes at the DPI drawn at.
-    if (!image_ || source_ == 0 || dpi == kUxBaseDpi || image_ != UxPngPool::Get(source_))
-        return Picture{image_, subWidth_};
+    if (!image || source_ == 0 || dpi == kUxBaseDpi || image != UxPngPool::Get(source_))
+        return Picture{image, subWidth_};
     return Picture{UxPngPool::GetForDpi(source_, dpi, subWidth_), UxScaleValue(subWidth_, dpi)};
 }
 
