@@ -89,36 +89,35 @@ void ZRowFactsPrefetch::Make(Job job, const Deliver& deliver) {
     }
 }
 
+DWORD WINAPI ZRowFactsPrefetch::ThreadMain(void* parameter) {
+    std::unique_ptr<std::shared_ptr<Shared>> own(static_cast<std::shared_ptr<Shared>*>(parameter));
+    Shared& state = **own;
+    // The shell's icon requests want COM on the thread.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    Make(std::move(state.job), [&state](std::unique_ptr<RowFactsBatch> batch) {
+        if (state.abandoned) return;  // its icons go here, on this thread
+        HWND window = nullptr;
+        UINT message = 0;
+        {
+            std::lock_guard<std::mutex> hold(state.lock);
+            state.batches.push_back(std::move(batch));
+            window = state.window;
+            message = state.message;
+        }
+        if (window) ::PostMessageW(window, message, 0, 0);
+    });
+    state.running = false;
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return 0;
+}
+
 bool ZRowFactsPrefetch::Start(Job job) {
     if (Running()) return false;
     auto shared = std::make_shared<Shared>();
     shared->job = std::move(job);
     // The thread holds the state too, so it may outlive this object.
     auto* held = new std::shared_ptr<Shared>(shared);
-    const HANDLE thread = ::CreateThread(
-        nullptr, 0,
-        [](void* parameter) -> DWORD {
-            std::unique_ptr<std::shared_ptr<Shared>> own(static_cast<std::shared_ptr<Shared>*>(parameter));
-            Shared& state = **own;
-            // The shell's icon requests want COM on the thread.
-            const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-            Make(std::move(state.job), [&state](std::unique_ptr<RowFactsBatch> batch) {
-                if (state.abandoned) return;  // its icons go here, on this thread
-                HWND window = nullptr;
-                UINT message = 0;
-                {
-                    std::lock_guard<std::mutex> hold(state.lock);
-                    state.batches.push_back(std::move(batch));
-                    window = state.window;
-                    message = state.message;
-                }
-                if (window) ::PostMessageW(window, message, 0, 0);
-            });
-            state.running = false;
-            if (SUCCEEDED(com)) ::CoUninitialize();
-            return 0;
-        },
-        held, 0, nullptr);
+    const HANDLE thread = ::CreateThread(nullptr, 0, ThreadMain, held, 0, nullptr);
     if (!thread) {
         delete held;
         return false;

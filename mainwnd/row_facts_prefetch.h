@@ -78,5 +78,6 @@ public:
 
 private:
     struct Shared;
+    static DWORD WINAPI ThreadMain(void* parameter);
     std::shared_ptr<Shared> shared_;
 };

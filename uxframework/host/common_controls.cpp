@@ -21,16 +21,19 @@ bool UxEnsureCommonControls() {
     return ready;
 }
 
+namespace {
+
+DWORD WINAPI PrepareThread(void*) {
+    UxEnsureCommonControls();
+    return 0;
+}
+
+}  // namespace
+
 void UxPrepareCommonControls() {
     static std::atomic<bool> started{false};
     if (started.exchange(true)) return;
-    const HANDLE thread = ::CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            UxEnsureCommonControls();
-            return 0;
-        },
-        nullptr, 0, nullptr);
+    const HANDLE thread = ::CreateThread(nullptr, 0, PrepareThread, nullptr, 0, nullptr);
     // Not waited for: a tooltip made meanwhile waits for the same one-time initialisation.
     if (thread) ::CloseHandle(thread);
 }
