@@ -262,7 +262,7 @@ bool ZMainDlg::OnInitDialog() {
     rowFactsPrefetch_.Attach(hwnd_, kRowFactsReadyMessage);
 
     processView_.Create(GetView().GetHwnd());
-    RebuildProcessList();
+
 
     ::SetTimer(hwnd_, kProcessListTimer, kProcessListPeriodMs, nullptr);
 
@@ -331,9 +331,13 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
             // that tab rebuild them when they need them.
             if (shownTab_ == 1) RefreshWindowsPage();
             DropCachesOfEndedProcesses();
-            // Tooltips need the common controls once the pointer comes: loaded now (once), off
-            // this thread, well after the first paint.
-            UxPrepareCommonControls();
+            if (!afterStartDone_) {
+                afterStartDone_ = true;
+                // Tooltips need the common controls once the pointer comes: loaded now, off this
+                // thread, well after the first paint.
+                UxPrepareCommonControls();
+                if (services_.afterStart) services_.afterStart();
+            }
             break;
         }
         case kRowFactsTimer:
@@ -597,7 +601,23 @@ void ZMainDlg::StartRowFactsPrefetch() {
         });
         return processes;
     };
-    job.defaultIcon = DefaultRowIcon();
+    // Under Wow64 the version reads of some programs' files load the common controls library with
+    // the file-system redirection off, holding the loader (and the window being built) for tens of
+    // milliseconds: loaded first, as usual.
+    job.prepare = [] {
+        BOOL wow64 = FALSE;
+        if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) UxEnsureCommonControls();
+    };
+    if (services_.context) {
+        job.defaultIcon = [icon = DefaultRowIcon()] { return icon; };
+    } else {
+        // The process-wide context is made on the thread (it looks for the host suite's library
+        // and icon): the UI thread's first use waits for it then, instead of making it.
+        job.defaultIcon = [] {
+            HICON icon = CAppContext::GetInstance().DefaultIcon();
+            return icon ? icon : ::LoadIconW(nullptr, IDI_APPLICATION);
+        };
+    }
     job.initWow64 = services_.initWow64;
     // Under Wow64 the facts' file is the one the path cache knows, as for the rows.
     if (!services_.cachedProcessPath) job.knownPath = [](uint32_t processId) {

@@ -295,6 +295,7 @@ private:
     // thread's only after that); whether it did.
     base::UniqueHandle sampled_;
     bool sampleTaken_ = false;
+    bool afterStartDone_ = false;  // the first sampling tick's one-time work was done
     ULONGLONG prefetchProgressTick_ = 0;  // when the thread started or last delivered
     // Paths that thread found for records without one, by process id, with the instance name they
     // were found for: the next lookup of the process takes them instead of asking the system.

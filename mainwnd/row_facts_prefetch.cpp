@@ -28,6 +28,13 @@ ZRowFactsPrefetch::~ZRowFactsPrefetch() {
 }
 
 void ZRowFactsPrefetch::Make(Job job, const Deliver& deliver) {
+    // The sample first: the UI thread may be waiting for it.
+    std::vector<PrefetchProcess>& all = job.processes;
+    if (job.sample) {
+        std::vector<PrefetchProcess> sampled = job.sample();
+        for (PrefetchProcess& process : sampled) all.push_back(std::move(process));
+    }
+    if (job.prepare) job.prepare();
     CWow64Guard guard;  // the redirection is switched per thread: this thread's own guard
     if (job.initWow64) {
         job.initWow64(guard);
@@ -46,7 +53,7 @@ void ZRowFactsPrefetch::Make(Job job, const Deliver& deliver) {
             CWow64RedirectionScope redirection(guard, underWow64);
             work();
         });
-    cache.SetDefaultIcon(job.defaultIcon);
+    cache.SetDefaultIcon(job.defaultIcon ? job.defaultIcon() : nullptr);
     // Icons handed over in an earlier batch serve later processes of the same file.
     std::unordered_map<std::wstring, HICON> handedOver;
     cache.SetIconSource([&cache, &handedOver](const std::wstring& path) -> HICON {
@@ -54,11 +61,6 @@ void ZRowFactsPrefetch::Make(Job job, const Deliver& deliver) {
         return found != handedOver.end() ? found->second : cache.Icons().GetFileIcon(path);
     });
 
-    std::vector<PrefetchProcess>& all = job.processes;
-    if (job.sample) {
-        std::vector<PrefetchProcess> sampled = job.sample();
-        for (PrefetchProcess& process : sampled) all.push_back(std::move(process));
-    }
     size_t next = 0;
     size_t size = std::max<size_t>(1, job.firstBatch);
     while (next < all.size()) {

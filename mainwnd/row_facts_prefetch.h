@@ -43,10 +43,13 @@ public:
         std::vector<PrefetchProcess> processes;  // in the order their facts are wanted
         // Takes the sample on the thread first, when given (its processes come after the ones above).
         std::function<std::vector<PrefetchProcess>()> sample;
+        // Runs on the thread after the sample, before the facts, when given.
+        std::function<void()> prepare;
         size_t firstBatch = 16;  // processes in the first batch (about the rows shown first)
         size_t laterBatch = 32;  // and in each later one
-        // The rows' default icon (the same the list's cache has; shared, not owned).
-        HICON defaultIcon = nullptr;
+        // The rows' default icon (the same the list's cache has; shared, not owned), asked on the
+        // thread after `prepare`.
+        std::function<HICON()> defaultIcon;
         // Gives the thread's own Wow64 guard its functions; null: the system's.
         std::function<void(CWow64Guard& guard)> initWow64;
         // Finds a process's path from its id and instance name; null: FindProcessPath.

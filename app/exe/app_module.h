@@ -8,8 +8,8 @@
 
 class ZAppModule {
 public:
-    // Loads the skin, style and string tables, the rich-edit library, sets the run mode and runs
-    // the main window modally. Returns 0 in every case.
+    // Loads the skin, style and string tables, sets the run mode and runs the main window modally;
+    // the rich-edit library is loaded once the window is up. Returns 0 in every case.
     int Run();
 
     CCommandLine& CommandLine() noexcept { return commandLine_; }
@@ -17,8 +17,12 @@ public:
 
 private:
     void LoadSharedResources();
+    // Loads the rich-edit library on a thread of its own (once; the handle is kept until the
+    // process ends).
+    void LoadRichEditLater();
+    static DWORD WINAPI LoadRichEdit(void* module);
 
-    HMODULE richEdit_ = nullptr;  // kept until the process ends
+    HMODULE richEdit_ = nullptr;  // kept until the process ends; written by that thread
     CCommandLine commandLine_;
     RunMode runMode_ = kRunModeSortByMemory;
 };

@@ -78,7 +78,7 @@ TEST(RowFactsPrefetch, FactsMadeAheadAreTheFactsTheRowsWouldMake) {
     for (const CProcessPerfRecord& record : fixture.Records()) job.processes.emplace_back(record);
     job.firstBatch = 1;  // the two processes of the first copy come in different batches
     job.laterBatch = 2;
-    job.defaultIcon = fixture.defaultIcon;
+    job.defaultIcon = [icon = fixture.defaultIcon] { return icon; };
     std::vector<std::unique_ptr<RowFactsBatch>> batches;
     ZRowFactsPrefetch::Make(job, [&batches](std::unique_ptr<RowFactsBatch> batch) { batches.push_back(std::move(batch)); });
     ASSERT_EQ(4u, batches.size());
@@ -140,7 +140,7 @@ TEST(RowFactsPrefetch, AdoptingKeepsWhatTheListMadeMeanwhile) {
 
     ZRowFactsPrefetch::Job job;
     for (const CProcessPerfRecord& record : records) job.processes.emplace_back(record);
-    job.defaultIcon = fixture.defaultIcon;
+    job.defaultIcon = [icon = fixture.defaultIcon] { return icon; };
     std::unique_ptr<RowFactsBatch> batch;
     ZRowFactsPrefetch::Make(job, [&batch](std::unique_ptr<RowFactsBatch> made) { batch = std::move(made); });
     ASSERT_TRUE(batch);
@@ -187,7 +187,7 @@ TEST(RowFactsPrefetch, BatchesArePostedToTheWindowOnceItIsAttached) {
     };
     job.firstBatch = 1;
     job.laterBatch = 1;
-    job.defaultIcon = fixture.defaultIcon;
+    job.defaultIcon = [icon = fixture.defaultIcon] { return icon; };
     ASSERT_TRUE(prefetch.Start(std::move(job)));
     EXPECT_TRUE(prefetch.Running());
     EXPECT_FALSE(prefetch.Start(ZRowFactsPrefetch::Job{})) << "one job at a time";
