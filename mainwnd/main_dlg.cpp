@@ -101,6 +101,8 @@ ZMainDlg::ZMainDlg(int runMode, ZMainDlgServices services)
 ZMainDlg::~ZMainDlg() {
     // The thread of the row facts may still be taking the first sample with the collector.
     if (sampled_) ::WaitForSingleObject(sampled_.Get(), INFINITE);
+    // It ends after its work, not held by a window that never settled.
+    if (settled_) ::SetEvent(settled_.Get());
     // The window goes first, while the views it notifies still exist.
     if (hwnd_ && ::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
 }
@@ -243,7 +245,7 @@ bool ZMainDlg::OnInitDialog() {
         collector_.Init();
     }
 
-    if (isWow64_ && !services_.cachedProcessPath) {
+    if (isWow64_ && !services_.cachedProcessPath && !afterwardsOnThread_) {
         // Fills the path cache once; never waited for.
         base::UniqueHandle scan(::CreateThread(nullptr, 0, ProcessPathScanThread, nullptr, 0, nullptr));
     }
@@ -262,7 +264,7 @@ bool ZMainDlg::OnInitDialog() {
     rowFactsPrefetch_.Attach(hwnd_, kRowFactsReadyMessage);
 
     processView_.Create(GetView().GetHwnd());
-
+    RebuildProcessList();
 
     ::SetTimer(hwnd_, kProcessListTimer, kProcessListPeriodMs, nullptr);
 
@@ -333,10 +335,14 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
             DropCachesOfEndedProcesses();
             if (!afterStartDone_) {
                 afterStartDone_ = true;
-                // Tooltips need the common controls once the pointer comes: loaded now, off this
-                // thread, well after the first paint.
-                UxPrepareCommonControls();
-                if (services_.afterStart) services_.afterStart();
+                if (afterwardsOnThread_) {
+                    ::SetEvent(settled_.Get());  // the thread of the row facts does the rest
+                } else {
+                    // Tooltips need the common controls once the pointer comes: loaded now, off
+                    // this thread, well after the first paint.
+                    UxPrepareCommonControls();
+                    if (services_.afterStart) services_.afterStart();
+                }
             }
             break;
         }
@@ -608,24 +614,33 @@ void ZMainDlg::StartRowFactsPrefetch() {
         BOOL wow64 = FALSE;
         if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) UxEnsureCommonControls();
     };
-    if (services_.context) {
-        job.defaultIcon = [icon = DefaultRowIcon()] { return icon; };
-    } else {
-        // The process-wide context is made on the thread (it looks for the host suite's library
-        // and icon): the UI thread's first use waits for it then, instead of making it.
-        job.defaultIcon = [] {
-            HICON icon = CAppContext::GetInstance().DefaultIcon();
-            return icon ? icon : ::LoadIconW(nullptr, IDI_APPLICATION);
-        };
-    }
+    // The host suite's context (and its library) stays the UI thread's.
+    job.defaultIcon = [icon = DefaultRowIcon()] { return icon; };
     job.initWow64 = services_.initWow64;
     // Under Wow64 the facts' file is the one the path cache knows, as for the rows.
     if (!services_.cachedProcessPath) job.knownPath = [](uint32_t processId) {
         std::wstring path;
         return CProcessPathCache::GetInstance().Lookup(processId, path) ? path : std::wstring();
     };
+    // Afterwards the same thread fills the Wow64 path cache (the start-up scan) and, once the window
+    // has settled (its first sampling tick, or its end), loads the common controls and runs the
+    // owner's start-up work: no other thread is started for them.
+    settled_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE gate = nullptr;
+    if (settled_ && ::DuplicateHandle(::GetCurrentProcess(), settled_.Get(), ::GetCurrentProcess(), &gate, SYNCHRONIZE,
+                                      FALSE, 0)) {
+        auto held = std::make_shared<base::UniqueHandle>(gate);
+        job.afterwards = [held, afterStart = services_.afterStart, scan = !services_.cachedProcessPath] {
+            BOOL wow64 = FALSE;
+            if (scan && ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) ProcessPathScanThread(nullptr);
+            ::WaitForSingleObject(held->Get(), INFINITE);
+            UxEnsureCommonControls();
+            if (afterStart) afterStart();
+        };
+    }
     if (rowFactsPrefetch_.Start(std::move(job))) {
         prefetchProgressTick_ = ::GetTickCount64();
+        afterwardsOnThread_ = static_cast<bool>(gate);
     } else {
         sampled_.Reset();  // the window takes its first sample itself
     }

@@ -296,6 +296,10 @@ private:
     base::UniqueHandle sampled_;
     bool sampleTaken_ = false;
     bool afterStartDone_ = false;  // the first sampling tick's one-time work was done
+    // Set at the first sampling tick (or the window's end): the thread of the row facts then does
+    // the start-up work that waits for it (when afterwardsOnThread_).
+    base::UniqueHandle settled_;
+    bool afterwardsOnThread_ = false;
     ULONGLONG prefetchProgressTick_ = 0;  // when the thread started or last delivered
     // Paths that thread found for records without one, by process id, with the instance name they
     // were found for: the next lookup of the process takes them instead of asking the system.

@@ -51,7 +51,7 @@ struct ZMainDlgServices {
     // Whether the first sample's row facts are made on a thread of their own while the window is
     // built (else only a few at a time on the UI thread, after the first paint).
     bool prefetchRowFacts = true;
-    // Runs once, at the first sampling tick (the window is up and painted): start-up work that can
-    // wait until then. Null: nothing.
+    // Runs once the window has settled (at its first sampling tick), on the thread of the row
+    // facts when that runs, else on the UI thread: start-up work that can wait. Null: nothing.
     std::function<void()> afterStart;
 };

@@ -89,6 +89,7 @@ void ZRowFactsPrefetch::Make(Job job, const Deliver& deliver) {
         deliver(std::move(batch));
         size = std::max<size_t>(1, job.laterBatch);
     }
+    if (job.afterwards) job.afterwards();
 }
 
 DWORD WINAPI ZRowFactsPrefetch::ThreadMain(void* parameter) {
@@ -119,7 +120,9 @@ bool ZRowFactsPrefetch::Start(Job job) {
     shared->job = std::move(job);
     // The thread holds the state too, so it may outlive this object.
     auto* held = new std::shared_ptr<Shared>(shared);
-    const HANDLE thread = ::CreateThread(nullptr, 0, ThreadMain, held, 0, nullptr);
+    // A stack of 1 MB: the work is shallow (the system default of the 64-bit build is 2 MB).
+    const HANDLE thread =
+        ::CreateThread(nullptr, 1u << 20, ThreadMain, held, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {
         delete held;
         return false;

@@ -45,6 +45,10 @@ public:
         std::function<std::vector<PrefetchProcess>()> sample;
         // Runs on the thread after the sample, before the facts, when given.
         std::function<void()> prepare;
+        // Runs on the thread after the last batch, when given: other start-up work that is better
+        // done off the UI thread (one thread for all of it: under Wine the stacks of the thread
+        // that ended last stay committed).
+        std::function<void()> afterwards;
         size_t firstBatch = 16;  // processes in the first batch (about the rows shown first)
         size_t laterBatch = 32;  // and in each later one
         // The rows' default icon (the same the list's cache has; shared, not owned), asked on the

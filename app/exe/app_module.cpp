@@ -22,20 +22,9 @@ void ZAppModule::LoadSharedResources() {
     UxBootstrap(base::JoinPath(base::ModuleFolder(), L"res\\revuziva"), language);
 }
 
-DWORD WINAPI ZAppModule::LoadRichEdit(void* module) {
-    // The system's copy only.
-    static_cast<ZAppModule*>(module)->richEdit_ = base::LoadSystemLibrary(L"RICHED20.DLL");
-    return 0;
-}
-
-void ZAppModule::LoadRichEditLater() {
-    // The process keeps the rich-edit library loaded for the whole run. The framework's rich-text
-    // element draws without it, and loading it was a good part of a 32-bit start under Wow64
-    // (some 35 ms under Wine): it is loaded once the window is up, off the UI thread.
-    static bool started = false;
-    if (started || richEdit_) return;
-    started = true;
-    if (HANDLE thread = ::CreateThread(nullptr, 0, LoadRichEdit, this, 0, nullptr)) ::CloseHandle(thread);
+void ZAppModule::LoadRichEdit() {
+    // The system's copy only; once.
+    if (!richEdit_) richEdit_ = base::LoadSystemLibrary(L"RICHED20.DLL");
 }
 
 int ZAppModule::Run() {
@@ -43,7 +32,10 @@ int ZAppModule::Run() {
     runMode_ = ComputeRunMode(commandLine_);
     // The main window's modal run is the program's main loop; the program ends when it returns.
     ZMainDlgServices services;
-    services.afterStart = [this] { LoadRichEditLater(); };
+    // The process keeps the rich-edit library loaded for the whole run. The framework's rich-text
+    // element draws without it, and loading it was a good part of a 32-bit start under Wow64
+    // (some 35 ms under Wine): it is loaded once the window has settled, off the UI thread.
+    services.afterStart = [this] { LoadRichEdit(); };
     ZMainDlg mainDialog(runMode_, std::move(services));
     mainDialog.RunModal(nullptr, nullptr);
     return 0;

@@ -9,7 +9,7 @@
 class ZAppModule {
 public:
     // Loads the skin, style and string tables, sets the run mode and runs the main window modally;
-    // the rich-edit library is loaded once the window is up. Returns 0 in every case.
+    // the rich-edit library is loaded once the window has settled. Returns 0 in every case.
     int Run();
 
     CCommandLine& CommandLine() noexcept { return commandLine_; }
@@ -17,12 +17,10 @@ public:
 
 private:
     void LoadSharedResources();
-    // Loads the rich-edit library on a thread of its own (once; the handle is kept until the
-    // process ends).
-    void LoadRichEditLater();
-    static DWORD WINAPI LoadRichEdit(void* module);
+    // Loads the rich-edit library (once; the handle is kept until the process ends).
+    void LoadRichEdit();
 
-    HMODULE richEdit_ = nullptr;  // kept until the process ends; written by that thread
+    HMODULE richEdit_ = nullptr;  // kept until the process ends
     CCommandLine commandLine_;
     RunMode runMode_ = kRunModeSortByMemory;
 };
