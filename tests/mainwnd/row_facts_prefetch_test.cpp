@@ -15,19 +15,12 @@
 #include "mainwnd/row_facts_prefetch.h"
 #include "monitor/perf/process_record.h"
 #include "monitor/processes/process_item.h"
+#include "monitor/record_fixture.h"
 
 namespace {
 
 CProcessPerfRecord Record(int32_t processId, const std::wstring& name, const std::wstring& path) {
-    CProcessPerfRecord record(1);
-    PerfInstanceSample sample;
-    sample.name = name;
-    sample.processId = processId;
-    sample.hasElapsedTime = true;
-    sample.processorTime = 1;
-    sample.workingSet = 1;
-    sample.ioDataOperations = 1;
-    record.UpdateFromInstance(sample, PerfObjectTimes{1, 10000000});
+    CProcessPerfRecord record = *MakeRecord(processId, name);
     record.SetPath(path);
     return record;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdint>
 #include <functional>
@@ -295,6 +296,7 @@ protected:
     void UpdateTip(const std::wstring& text);
     void RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateTooltip();
+    TOOLINFOW ListTool() const;
     // The row bitmap at least this large (recreated black when it grows).
     void GrowRowBitmap(int width, int height);
     void RecreateRowBitmap();

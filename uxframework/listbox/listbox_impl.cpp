@@ -71,6 +71,18 @@ HWND CUxListBoxImpl<T>::Create(HWND parent, int controlId) {
 }
 
 template <class T>
+TOOLINFOW CUxListBoxImpl<T>::ListTool() const {
+    // The whole list is one tool of its parent's.
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = ::GetParent(window_);
+    tool.uId = reinterpret_cast<UINT_PTR>(window_);
+    tool.hinst = ::GetModuleHandleW(nullptr);
+    return tool;
+}
+
+template <class T>
 void CUxListBoxImpl<T>::CreateTooltip() {
     tooltipTried_ = true;
     if (!window_ || !UxEnsureCommonControls()) return;
@@ -79,12 +91,7 @@ void CUxListBoxImpl<T>::CreateTooltip() {
                                  ::GetModuleHandleW(nullptr), nullptr);
     if (!tooltip_) return;
     ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
-    TOOLINFOW tool{};
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND;
-    tool.hwnd = ::GetParent(window_);
-    tool.uId = reinterpret_cast<UINT_PTR>(window_);
-    tool.hinst = ::GetModuleHandleW(nullptr);
+    TOOLINFOW tool = ListTool();
     tool.lpszText = LPSTR_TEXTCALLBACKW;
     ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     ::SendMessageW(tooltip_, TTM_ACTIVATE, TRUE, 0);
@@ -391,12 +398,7 @@ template <class T>
 void CUxListBoxImpl<T>::UpdateTip(const std::wstring& text) {
     tipText_ = UxDrawableText(text);
     if (!tooltip_ || !window_) return;
-    TOOLINFOW tool{};
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND;
-    tool.hwnd = ::GetParent(window_);
-    tool.uId = reinterpret_cast<UINT_PTR>(window_);
-    tool.hinst = ::GetModuleHandleW(nullptr);
+    TOOLINFOW tool = ListTool();
     tool.lpszText = tipText_.data();
     tipFont_.Apply(tooltip_);
     ::SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
