@@ -40,7 +40,7 @@ HRESULT CPerfDataCollector::Init() {
     // empty block, or the counters are disabled) the process list is used instead.
     source_ = std::make_unique<CPerfRegistrySource>();
     const LONG status = QueryBlock();
-    if (status != ERROR_SUCCESS || !buffer_ || !PerfBlockHasProcessObject(buffer_.get(), blockSize_)) {
+    if (status != ERROR_SUCCESS || !block_ || !PerfBlockHasProcessObject(block_, blockSize_)) {
         source_ = std::make_unique<CPerfSynthSource>();
     }
     blockValid_ = false;
@@ -60,6 +60,8 @@ int CPerfDataCollector::Uninit() {
     bufferSize_ = 0;
     blockSize_ = 0;
     blockValid_ = false;
+    lent_ = false;
+    block_ = nullptr;
     records_.clear();
     names_.reset();
     idle_.reset();
@@ -76,8 +78,13 @@ void CPerfDataCollector::UpdateMemoryUsage() {
     memoryUsage_ = 100.0 - static_cast<double>(status.ullAvailPhys) * 100.0 / static_cast<double>(status.ullTotalPhys);
 }
 
+void CPerfDataCollector::PagesDeleter::operator()(uint8_t* pages) const noexcept {
+    if (pages) ::VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 bool CPerfDataCollector::AllocateBuffer(DWORD size) {
-    buffer_.reset(new (std::nothrow) uint8_t[size]);
+    buffer_.reset();  // the old one goes first, so the two are never held together
+    buffer_.reset(static_cast<uint8_t*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE)));
     bufferSize_ = buffer_ ? size : 0;
     return static_cast<bool>(buffer_);
 }
@@ -85,6 +92,24 @@ bool CPerfDataCollector::AllocateBuffer(DWORD size) {
 LONG CPerfDataCollector::QueryBlock() {
     blockValid_ = false;
     blockSize_ = 0;
+    block_ = nullptr;
+
+    const uint8_t* lent = nullptr;
+    DWORD lentSize = 0;
+    const LONG lendStatus = source_->Lend(&lent, &lentSize);
+    lent_ = lendStatus != ERROR_CALL_NOT_IMPLEMENTED;
+    if (lent_) {
+        // The source keeps its block itself; a buffer left from an earlier source is not needed.
+        buffer_.reset();
+        bufferSize_ = 0;
+        if (lendStatus == ERROR_SUCCESS && lent) {
+            block_ = lent;
+            blockSize_ = lentSize;
+            blockValid_ = true;
+        }
+        return lendStatus == ERROR_SUCCESS && !lent ? ERROR_INVALID_DATA : lendStatus;
+    }
+
     if (buffer_ && bufferSize_ < wantedSize_) {
         buffer_.reset();
         bufferSize_ = 0;
@@ -101,6 +126,7 @@ LONG CPerfDataCollector::QueryBlock() {
         status = source_->Query(buffer_.get(), &size);
     }
     if (status == ERROR_SUCCESS) {
+        block_ = buffer_.get();
         blockSize_ = size < bufferSize_ ? size : bufferSize_;
         blockValid_ = true;
     }
@@ -114,7 +140,7 @@ int CPerfDataCollector::Refresh() {
     if (!source_ || !names_) return 0;
 
     lastSample_.queryStatus = QueryBlock();
-    if (!buffer_) {
+    if (!buffer_ && !lent_) {
         lastSample_.result = PerfSampleResult::kNoBuffer;
         return 0;
     }
@@ -124,7 +150,7 @@ int CPerfDataCollector::Refresh() {
         return 0;
     }
     lastSample_.blockSize = blockSize_;
-    Walk(buffer_.get(), blockSize_);
+    Walk(block_, blockSize_);
     return 0;
 }
 
@@ -210,8 +236,8 @@ PerfRecordRefMap CPerfDataCollector::GetRecordRefs() const {
 }
 
 bool CPerfDataCollector::GetLastBlock(const uint8_t*& data, size_t& size) const noexcept {
-    if (!blockValid_ || !buffer_) return false;
-    data = buffer_.get();
+    if (!blockValid_ || !block_) return false;
+    data = block_;
     size = blockSize_;
     return true;
 }

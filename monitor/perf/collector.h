@@ -98,7 +98,8 @@ private:
     HRESULT InitNamesAndProcessors(std::unique_ptr<CPerfCounterNames> names, uint32_t processorCount);
     void UpdateMemoryUsage();
     bool AllocateBuffer(DWORD size);
-    // Queries the source into the buffer, growing it on ERROR_MORE_DATA.
+    // Takes the block the source lends, or else queries the source into the buffer, growing it on
+    // ERROR_MORE_DATA. On success block_ points at the block.
     LONG QueryBlock();
     void Walk(const uint8_t* data, size_t size);
     std::unique_ptr<CProcessPerfRecord> ObtainRecord(const PerfInstanceSample& sample, const PerfObjectTimes& times);
@@ -111,8 +112,15 @@ private:
     std::unique_ptr<CProcessPerfRecord> idle_;
     bool idleRated_ = false;
     std::unique_ptr<CProcessPerfRecord> total_;
-    std::unique_ptr<uint8_t[]> buffer_;
+    // The buffer is large and kept for the whole run, so it has pages of its own rather than heap
+    // memory: releasing it (once the source lends its blocks) gives the memory back to the system.
+    struct PagesDeleter {
+        void operator()(uint8_t* pages) const noexcept;
+    };
+    std::unique_ptr<uint8_t, PagesDeleter> buffer_;  // none while the source lends its blocks
     DWORD bufferSize_ = 0;
+    bool lent_ = false;               // the last query was answered with a lent block
+    const uint8_t* block_ = nullptr;  // the buffer, or the source's lent block
     DWORD wantedSize_ = kInitialBufferSize;
     DWORD blockSize_ = 0;
     bool blockValid_ = false;

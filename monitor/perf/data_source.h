@@ -25,6 +25,16 @@ public:
     // buffer of *size bytes is too small; any other code when no block can be had.
     virtual LONG Query(BYTE* buffer, DWORD* size) = 0;
 
+    // A source that builds its block in memory of its own lends it instead of copying it into a
+    // caller's buffer: on ERROR_SUCCESS *data and *size describe the block, which stays valid until
+    // the source's next call. ERROR_CALL_NOT_IMPLEMENTED when the source only writes into a
+    // caller's buffer; any other code when no block can be had.
+    virtual LONG Lend(const uint8_t** data, DWORD* size) {
+        (void)data;
+        (void)size;
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+
     virtual PerfSourceKind Kind() const noexcept = 0;
 };
 

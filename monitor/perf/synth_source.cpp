@@ -375,13 +375,24 @@ bool ReadPerfSynthSnapshot(PerfSynthSnapshot& snapshot, std::vector<uint8_t>& sc
     return true;
 }
 
-LONG CPerfSynthSource::Query(BYTE* buffer, DWORD* size) {
-    if (!size) return ERROR_INVALID_PARAMETER;
+LONG CPerfSynthSource::Lend(const uint8_t** data, DWORD* size) {
+    if (!data || !size) return ERROR_INVALID_PARAMETER;
     PerfSynthSnapshot snapshot;
     if (!ReadPerfSynthSnapshot(snapshot, scratch_)) return ERROR_NOT_SUPPORTED;
-    const std::vector<uint8_t> block = BuildSynthesizedProcessBlock(snapshot);
-    if (!buffer || *size < block.size()) return ERROR_MORE_DATA;
-    std::memcpy(buffer, block.data(), block.size());
-    *size = static_cast<DWORD>(block.size());
+    block_ = BuildSynthesizedProcessBlock(snapshot);
+    *data = block_.data();
+    *size = static_cast<DWORD>(block_.size());
+    return ERROR_SUCCESS;
+}
+
+LONG CPerfSynthSource::Query(BYTE* buffer, DWORD* size) {
+    if (!size) return ERROR_INVALID_PARAMETER;
+    const uint8_t* data = nullptr;
+    DWORD length = 0;
+    const LONG status = Lend(&data, &length);
+    if (status != ERROR_SUCCESS) return status;
+    if (!buffer || *size < length) return ERROR_MORE_DATA;
+    std::memcpy(buffer, data, length);
+    *size = length;
     return ERROR_SUCCESS;
 }

@@ -68,8 +68,11 @@ bool ReadPerfSynthSnapshot(PerfSynthSnapshot& snapshot, std::vector<uint8_t>& sc
 class CPerfSynthSource final : public IPerfDataSource {
 public:
     LONG Query(BYTE* buffer, DWORD* size) override;
+    // The block is built here anyway, so it is lent: the collector then needs no buffer of its own.
+    LONG Lend(const uint8_t** data, DWORD* size) override;
     PerfSourceKind Kind() const noexcept override { return PerfSourceKind::kSynthesized; }
 
 private:
     std::vector<uint8_t> scratch_;
+    std::vector<uint8_t> block_;  // the last block built
 };

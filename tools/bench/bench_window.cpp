@@ -297,6 +297,10 @@ public:
         if (!open_->load()) return ERROR_NOT_READY;
         return inner_->Query(buffer, size);
     }
+    LONG Lend(const uint8_t** data, DWORD* size) override {
+        if (!open_->load()) return ERROR_NOT_READY;
+        return inner_->Lend(data, size);
+    }
     PerfSourceKind Kind() const noexcept override { return inner_->Kind(); }
 
 private:
@@ -914,7 +918,6 @@ std::vector<std::wstring> ProfileRefresh(ZMainDlg& dialog, int repeats) {
     std::vector<std::wstring> lines;
     RawProcessQuery raw;
     CPerfSynthSource synth;
-    std::vector<uint8_t> block(CPerfDataCollector::kInitialBufferSize * 4);
     std::vector<uint8_t> scratch;
     PerfSynthSnapshot snapshot;
     std::vector<double> rawTimes, snapshotTimes, buildTimes, queryTimes, collectorTimes, refreshTimes, tableTimes;
@@ -932,9 +935,10 @@ std::vector<std::wstring> ProfileRefresh(ZMainDlg& dialog, int repeats) {
         const std::vector<uint8_t> built = BuildSynthesizedProcessBlock(snapshot);
         buildTimes.push_back(NowMs() - start);
 
-        DWORD size = static_cast<DWORD>(block.size());
+        const uint8_t* lent = nullptr;
+        DWORD size = 0;
         start = NowMs();
-        synth.Query(block.data(), &size);
+        synth.Lend(&lent, &size);
         queryTimes.push_back(NowMs() - start);
 
         start = NowMs();
@@ -955,7 +959,7 @@ std::vector<std::wstring> ProfileRefresh(ZMainDlg& dialog, int repeats) {
     lines.push_back(
         ProfileLine(L"ReadPerfSynthSnapshot (process list, idle times, computer name, copies)", snapshotTimes));
     lines.push_back(ProfileLine(L"BuildSynthesizedProcessBlock", buildTimes));
-    lines.push_back(ProfileLine(L"CPerfSynthSource::Query (both, and the copy into the buffer)", queryTimes));
+    lines.push_back(ProfileLine(L"CPerfSynthSource::Lend (both; the collector walks the block where it is)", queryTimes));
     lines.push_back(ProfileLine(L"CPerfDataCollector::Refresh (query and walk)", collectorTimes));
     lines.push_back(ProfileLine(L"record map copy and the host table (absent here)", tableTimes));
     lines.push_back(ProfileLine(L"ZMainDlg::RefreshProcesses (all of it)", refreshTimes));

@@ -1,7 +1,8 @@
 // CPerfDataCollector fed with constructed blocks: rates between samples, the idle and total
-// instances, record reuse, counter resolution, failed queries and the growing buffer.
+// instances, record reuse, counter resolution, failed queries, the growing buffer and lent blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -440,6 +441,72 @@ TEST(PerfCollector, BufferGrowthStopsAtItsLimitAndTheSampleIsSkipped) {
     EXPECT_GT(collector.GetWantedBufferSize(), CPerfDataCollector::kMaxBufferSize / 2);
     EXPECT_EQ(8, endless->queries);  // 819200 · 2^7 = 104857600 is the last size tried
     EXPECT_EQ(0, collector.GetProcessCount());
+}
+
+// Serves its block by lending it once `lends` is set, and by copying it into the buffer before,
+// like the registry's source the collector starts with and the synthesised one it moves to.
+class LendingSource final : public IPerfDataSource {
+public:
+    LONG Query(BYTE* buffer, DWORD* size) override {
+        ++copies;
+        if (error != ERROR_SUCCESS) return error;
+        if (!buffer || *size < block.size()) return ERROR_MORE_DATA;
+        std::copy(block.begin(), block.end(), buffer);
+        *size = static_cast<DWORD>(block.size());
+        return ERROR_SUCCESS;
+    }
+    LONG Lend(const uint8_t** data, DWORD* size) override {
+        if (!lends) return ERROR_CALL_NOT_IMPLEMENTED;
+        if (error != ERROR_SUCCESS) return error;
+        *data = block.data();
+        *size = static_cast<DWORD>(block.size());
+        return ERROR_SUCCESS;
+    }
+    PerfSourceKind Kind() const noexcept override { return PerfSourceKind::kSynthesized; }
+
+    std::vector<uint8_t> block;
+    bool lends = false;
+    LONG error = ERROR_SUCCESS;
+    int copies = 0;
+};
+
+TEST(PerfCollector, ALentBlockIsWalkedWhereItIsAndTheBufferIsReleased) {
+    CPerfDataCollector collector;
+    auto owned = std::make_unique<LendingSource>();
+    LendingSource* source = owned.get();
+    ASSERT_EQ(S_OK, collector.Init(std::move(owned), std::make_unique<CPerfCounterNames>(), 2));
+
+    source->block = MachineBlock(kStart, 50000000, 10000000, 100, 20000000, 7);
+    collector.Refresh();
+    EXPECT_EQ(1, source->copies);
+    EXPECT_EQ(CPerfDataCollector::kInitialBufferSize, collector.GetBufferSize());
+
+    // From the first lent block on, nothing is copied and the collector holds no buffer.
+    source->lends = true;
+    source->block = MachineBlock(kStart + kTwoSeconds, 76000000, 20000000, 350, 24000000, 7);
+    collector.Refresh();
+    EXPECT_EQ(1, source->copies);
+    EXPECT_EQ(0u, collector.GetBufferSize());
+    EXPECT_EQ(CPerfDataCollector::kInitialBufferSize, collector.GetWantedBufferSize());
+    EXPECT_EQ(PerfSampleResult::kWalked, collector.GetLastSample().result);
+    ASSERT_TRUE(collector.GetRecords().count(8));
+    EXPECT_DOUBLE_EQ(25.0, collector.GetRecords().at(8)->GetCpuPercent());
+    EXPECT_DOUBLE_EQ(35.0, collector.GetCpuUsage());
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(collector.GetLastBlock(data, size));
+    EXPECT_EQ(source->block.data(), data);
+    EXPECT_EQ(source->block.size(), size);
+
+    // A failed lend is a failed query, not a missing buffer, and keeps the figures.
+    source->error = ERROR_NOT_SUPPORTED;
+    collector.Refresh();
+    EXPECT_EQ(PerfSampleResult::kQueryFailed, collector.GetLastSample().result);
+    EXPECT_EQ(ERROR_NOT_SUPPORTED, collector.GetLastSample().queryStatus);
+    EXPECT_FALSE(collector.GetLastBlock(data, size));
+    EXPECT_DOUBLE_EQ(25.0, collector.GetRecords().at(8)->GetCpuPercent());
+    EXPECT_EQ(0, collector.Uninit());
+    EXPECT_FALSE(collector.GetLastBlock(data, size));
 }
 
 TEST(PerfCollector, RefreshBeforeInitAndAfterUninitTakesNoSample) {
