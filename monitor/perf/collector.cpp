@@ -10,6 +10,14 @@ namespace {
 constexpr wchar_t kTotalInstance[] = L"_total";
 constexpr wchar_t kIdleInstance[] = L"Idle";
 
+// Wine has no counter providers: it answers the performance-data query with a block without
+// objects, after loading the print spooler's provider and the libraries that one needs (tens of
+// milliseconds of the start, holding the loader). There the process list serves at once.
+bool PerformanceDataIsAlwaysEmpty() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
 }  // namespace
 
 CPerfDataCollector::CPerfDataCollector() { slots_.fill(-1); }
@@ -36,13 +44,15 @@ HRESULT CPerfDataCollector::Init() {
     if (FAILED(hr)) return hr;
     if (source_) return S_OK;
 
-    // The registry's block is preferred; where it carries no process object (Wine answers with an
-    // empty block, or the counters are disabled) the process list is used instead.
-    source_ = std::make_unique<CPerfRegistrySource>();
-    const LONG status = QueryBlock();
-    if (status != ERROR_SUCCESS || !block_ || !PerfBlockHasProcessObject(block_, blockSize_)) {
-        source_ = std::make_unique<CPerfSynthSource>();
+    // The registry's block is preferred; where it carries no process object (the counters are
+    // disabled, or Wine's empty block) the process list is used instead.
+    bool registry = false;
+    if (!PerformanceDataIsAlwaysEmpty()) {
+        source_ = std::make_unique<CPerfRegistrySource>();
+        const LONG status = QueryBlock();
+        registry = status == ERROR_SUCCESS && block_ && PerfBlockHasProcessObject(block_, blockSize_);
     }
+    if (!registry) source_ = std::make_unique<CPerfSynthSource>();
     blockValid_ = false;
     return S_OK;
 }
