@@ -10,6 +10,7 @@
 // program's. Every child process the benchmark starts runs in a job that ends it with the
 // benchmark; the table says which data source was in use and how many processes ran.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -255,9 +256,6 @@ void AddIdleRows(Report& report, const IdleFigures& idle, const std::wstring& pr
         memory.verdict = L"not measured: " + idle.problem;
     } else if (idle.privateExcess.valid() && idle.privateExcess.median <= kAllowed) {
         memory.verdict = L"met";
-    } else if (idle.iconExcess.valid() && idle.iconExcess.median <= kAllowed) {
-        // The first shell icon costs this platform's shell that much: the rows must not ask it.
-        memory.verdict = L"missed: the shell's icon lists are loaded (met over the second baseline)";
     } else {
         memory.verdict = L"missed";
     }
@@ -602,30 +600,85 @@ int RunBenchmarks(const Options& options) {
     return missing.empty() ? 0 : 1;
 }
 
-// The committed private memory of a process by allocation (largest first).
+// Where the stacks of the process's running threads start: each thread's TEB names the allocation
+// of its stack (DeallocationStack). Read from a process of this program's own bitness.
+std::set<const void*> RunningThreadStacks(HANDLE process) {
+    std::set<const void*> stacks;
+    using QueryThread = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    base::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!query || !snapshot || snapshot.Get() == INVALID_HANDLE_VALUE) return stacks;
+    const DWORD owner = ::GetProcessId(process);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot.Get(), &entry); more; more = ::Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID != owner) continue;
+        base::UniqueHandle thread(::OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID));
+        struct {
+            LONG exitStatus;
+            void* teb;
+            void* client[2];
+            ULONG_PTR affinity;
+            LONG priority;
+            LONG basePriority;
+        } basic{};
+        if (!thread || query(thread.Get(), 0 /* ThreadBasicInformation */, &basic, sizeof(basic), nullptr) < 0 ||
+            !basic.teb) {
+            continue;
+        }
+        constexpr size_t kDeallocationStack = sizeof(void*) == 8 ? 0x1478 : 0xE0C;
+        void* stack = nullptr;
+        SIZE_T read = 0;
+        if (::ReadProcessMemory(process, static_cast<const uint8_t*>(basic.teb) + kDeallocationStack, &stack,
+                                sizeof(stack), &read) &&
+            read == sizeof(stack) && stack) {
+            stacks.insert(stack);
+        }
+    }
+    return stacks;
+}
+
+// The committed private memory of a process by allocation (largest first), with the stacks told
+// apart: a running thread's, and guarded allocations no running thread has as its stack (under
+// Wine, the stacks of the thread that ended last stay until another thread ends).
 std::vector<std::wstring> PrivateAllocations(HANDLE process, const wchar_t* who) {
-    std::map<const void*, uint64_t> allocations;
+    struct Allocation {
+        uint64_t committed = 0;
+        bool guarded = false;
+    };
+    std::map<const void*, Allocation> allocations;
     MEMORY_BASIC_INFORMATION info;
     const uint8_t* address = nullptr;
     while (::VirtualQueryEx(process, address, &info, sizeof(info)) == sizeof(info)) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) allocations[info.AllocationBase] += info.RegionSize;
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) {
+            Allocation& allocation = allocations[info.AllocationBase];
+            allocation.committed += info.RegionSize;
+            if (info.Protect & PAGE_GUARD) allocation.guarded = true;
+        }
         const uint8_t* next = static_cast<const uint8_t*>(info.BaseAddress) + info.RegionSize;
         if (next <= address) break;
         address = next;
     }
+    const std::set<const void*> stacks = RunningThreadStacks(process);
     std::vector<std::pair<uint64_t, const void*>> sorted;
     uint64_t total = 0;
     for (const auto& entry : allocations) {
-        sorted.emplace_back(entry.second, entry.first);
-        total += entry.second;
+        sorted.emplace_back(entry.second.committed, entry.first);
+        total += entry.second.committed;
     }
     std::sort(sorted.rbegin(), sorted.rend());
     std::vector<std::wstring> lines;
-    lines.push_back(base::FormatW(L"%ls: %u allocations, %ls committed private", who,
-                                  static_cast<unsigned>(sorted.size()), FormatBytes(total).c_str()));
+    lines.push_back(base::FormatW(L"%ls: %u allocations, %ls committed private; %u running threads", who,
+                                  static_cast<unsigned>(sorted.size()), FormatBytes(total).c_str(),
+                                  static_cast<unsigned>(stacks.size())));
     std::wstring top = L"  largest:";
     for (size_t i = 0; i < sorted.size() && i < 16; ++i) {
-        top += base::FormatW(L" %ls at %p;", FormatBytes(sorted[i].first).c_str(), sorted[i].second);
+        const void* base = sorted[i].second;
+        const wchar_t* kind = stacks.count(base)               ? L" (a running thread's stack)"
+                              : allocations[base].guarded ? L" (guarded, no running thread's stack)"
+                                                          : L"";
+        top += base::FormatW(L" %ls at %p%ls;", FormatBytes(sorted[i].first).c_str(), base, kind);
     }
     lines.push_back(top);
     return lines;
