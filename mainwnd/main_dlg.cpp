@@ -27,6 +27,7 @@
 #include "uxframework/host/common_controls.h"
 #include "uxframework/host/skinned_menu.h"
 #include "uxframework/listbox/listbox_keys.h"
+#include "uxframework/resources/png_pool.h"
 #include "uxframework/resources/string_table.h"
 
 namespace {
@@ -607,10 +608,12 @@ void ZMainDlg::StartRowFactsPrefetch() {
         });
         return processes;
     };
-    // Under Wow64 the version reads of some programs' files load the common controls library with
-    // the file-system redirection off, holding the loader (and the window being built) for tens of
-    // milliseconds: loaded first, as usual.
+    // GDI+'s picture decoders are loaded here while the window is built, before its layout reads
+    // the first skin picture. Under Wow64 the version reads of some programs' files load the common
+    // controls library with the file-system redirection off, holding the loader (and the window
+    // being built) for tens of milliseconds: loaded first, as usual.
     job.prepare = [] {
+        UxWarmPictureDecoder();
         BOOL wow64 = FALSE;
         if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) UxEnsureCommonControls();
     };

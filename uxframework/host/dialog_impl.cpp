@@ -12,6 +12,9 @@
 CUxDialogHost::CUxDialogHost(int layoutId, std::wstring className)
     : layoutId_(layoutId), className_(std::move(className)) {}
 
+CUxDialogHost::CUxDialogHost(int layoutId, const std::wstring& (*className)())
+    : layoutId_(layoutId), classNameOf_(className) {}
+
 CUxDialogHost::~CUxDialogHost() {
     // The view (a member) and the host's own handling are still whole here; the dialog class's
     // part is not, so its handlers no longer run.
@@ -63,7 +66,7 @@ HWND CUxDialogHost::CreateWindowAndView(HWND owner, const RECT* rect) {
     }
     const RECT empty{0, 0, 0, 0};
     const std::wstring& title = view_.GetTitle();
-    HWND window = CreateNative(className_.c_str(), owner, rect ? rect : &empty, title.empty() ? nullptr : title.c_str(),
+    HWND window = CreateNative(GetDialogClassName(), owner, rect ? rect : &empty, title.empty() ? nullptr : title.c_str(),
                                view_.GetWindowStyle(), view_.GetWindowExStyle(), 0);
     if (!window) return nullptr;
     // Born over its owner, the dialog is on the owner's monitor: a DPI announced to the owner

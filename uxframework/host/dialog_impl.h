@@ -32,6 +32,9 @@ public:
     // `layoutId`: the "xml" resource with the `layer` text (0: the dialog loads its layer itself).
     // `className`: the registered window class of the dialog.
     CUxDialogHost(int layoutId, std::wstring className);
+    // `className` gives the class when the window is first made: a class is registered only then
+    // (the first registration of a process starts the window driver, which takes a while).
+    CUxDialogHost(int layoutId, const std::wstring& (*className)());
     // Destroys a window that still exists while the object is whole.
     ~CUxDialogHost() override;
 
@@ -89,7 +92,7 @@ public:
     int GetLayoutId() const { return layoutId_; }
     int GetEndValue() const { return endValue_; }
     CUxDialogView& GetView() { return view_; }
-    const wchar_t* GetDialogClassName() const { return className_.c_str(); }
+    const wchar_t* GetDialogClassName() const { return (classNameOf_ ? classNameOf_() : className_).c_str(); }
 
     // The host's dialog handling: no non-client area, maximising to the work area, Esc / Enter /
     // close as the commands 2 / 1, those commands as click notifications.
@@ -122,13 +125,15 @@ private:
     CUxDialogView view_;
     bool endFlag_ = false;
     std::wstring className_;
+    const std::wstring& (*classNameOf_)() = nullptr;
 };
 
-// T: the dialog class. Each T gets a window class of its own, registered on first use.
+// T: the dialog class. Each T gets a window class of its own, registered when its first window
+// is made.
 template <class T>
 class CUxDialogImpl : public CUxDialogHost {
 public:
-    explicit CUxDialogImpl(int layoutId) : CUxDialogHost(layoutId, WindowClassName()) {}
+    explicit CUxDialogImpl(int layoutId) : CUxDialogHost(layoutId, &WindowClassName) {}
 
     static const std::wstring& WindowClassName() {
         static const std::wstring name = RegisterDialogClass();

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "common/temp_folder.h"
 #include "ux/skin_test_images.h"
@@ -108,6 +109,23 @@ TEST(PngImage, DecodesAndDrawsPixelsUnscaled) {
     EXPECT_EQ(At(part, 1, 0), 0x0000FFu);
     EXPECT_EQ(At(part, 2, 0), 0x000000u);
     EXPECT_EQ(At(part, 0, 1), 0x000000u);
+}
+
+// The warm-up runs on a thread of its own with its own GDI+ start and shutdown, twice (as a
+// second window's start-up would), and leaves the pool's GDI+ decoding as before.
+TEST(PngImage, WarmingTheDecoderOnAnotherThreadLeavesDecodingWhole) {
+    for (int round = 0; round < 2; ++round) {
+        bool warmed = false;
+        std::thread worker([&warmed] { warmed = UxWarmPictureDecoder(); });
+        worker.join();
+        EXPECT_TRUE(warmed) << "round " << round;
+        const auto image = Decode(MakePng(3, 2, kSix));
+        ASSERT_TRUE(image->HasPicture());
+        base::MemoryCanvas canvas = skin_test::Canvas(4, 2, 0xFFFFFF);
+        ASSERT_TRUE(image->Draw(canvas.Dc(), RECT{0, 0, 3, 2}, 0, 0));
+        EXPECT_EQ(At(canvas, 0, 0), 0xFF0000u);
+        EXPECT_EQ(At(canvas, 2, 0), 0x0000FFu);
+    }
 }
 
 TEST(PngImage, DamagedPixelDataFailsCleanly) {
