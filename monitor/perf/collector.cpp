@@ -53,7 +53,7 @@ HRESULT CPerfDataCollector::Init() {
         registry = status == ERROR_SUCCESS && block_ && PerfBlockHasProcessObject(block_, blockSize_);
     }
     if (!registry) source_ = std::make_unique<CPerfSynthSource>();
-    blockValid_ = false;
+    block_ = nullptr;  // the probe's block is no sample
     return S_OK;
 }
 
@@ -69,7 +69,6 @@ int CPerfDataCollector::Uninit() {
     buffer_.reset();
     bufferSize_ = 0;
     blockSize_ = 0;
-    blockValid_ = false;
     lent_ = false;
     block_ = nullptr;
     records_.clear();
@@ -100,7 +99,6 @@ bool CPerfDataCollector::AllocateBuffer(DWORD size) {
 }
 
 LONG CPerfDataCollector::QueryBlock() {
-    blockValid_ = false;
     blockSize_ = 0;
     block_ = nullptr;
 
@@ -115,7 +113,6 @@ LONG CPerfDataCollector::QueryBlock() {
         if (lendStatus == ERROR_SUCCESS && lent) {
             block_ = lent;
             blockSize_ = lentSize;
-            blockValid_ = true;
         }
         return lendStatus == ERROR_SUCCESS && !lent ? ERROR_INVALID_DATA : lendStatus;
     }
@@ -138,7 +135,6 @@ LONG CPerfDataCollector::QueryBlock() {
     if (status == ERROR_SUCCESS) {
         block_ = buffer_.get();
         blockSize_ = size < bufferSize_ ? size : bufferSize_;
-        blockValid_ = true;
     }
     return status;
 }
@@ -246,7 +242,7 @@ PerfRecordRefMap CPerfDataCollector::GetRecordRefs() const {
 }
 
 bool CPerfDataCollector::GetLastBlock(const uint8_t*& data, size_t& size) const noexcept {
-    if (!blockValid_ || !block_) return false;
+    if (!block_) return false;
     data = block_;
     size = blockSize_;
     return true;

@@ -120,10 +120,9 @@ private:
     std::unique_ptr<uint8_t, PagesDeleter> buffer_;  // none while the source lends its blocks
     DWORD bufferSize_ = 0;
     bool lent_ = false;               // the last query was answered with a lent block
-    const uint8_t* block_ = nullptr;  // the buffer, or the source's lent block
+    const uint8_t* block_ = nullptr;  // the last good sample's block: the buffer or the lent one; none after a failed query
     DWORD wantedSize_ = kInitialBufferSize;
     DWORD blockSize_ = 0;
-    bool blockValid_ = false;
     double memoryUsage_ = 0.0;
     uint32_t processorCount_ = 0;
     PerfSampleInfo lastSample_;

@@ -607,8 +607,8 @@ std::set<const void*> RunningThreadStacks(HANDLE process) {
     using QueryThread = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
     const auto query = reinterpret_cast<QueryThread>(
         reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
-    base::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!query || !snapshot || snapshot.Get() == INVALID_HANDLE_VALUE) return stacks;
+    base::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));  // INVALID_HANDLE_VALUE on failure
+    if (!query || !snapshot) return stacks;
     const DWORD owner = ::GetProcessId(process);
     THREADENTRY32 entry{};
     entry.dwSize = sizeof(entry);

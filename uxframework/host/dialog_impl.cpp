@@ -9,11 +9,8 @@
 #include "uxframework/resources/res_loader.h"
 #include "uxframework/resources/ui_scale.h"
 
-CUxDialogHost::CUxDialogHost(int layoutId, std::wstring className)
-    : layoutId_(layoutId), className_(std::move(className)) {}
-
 CUxDialogHost::CUxDialogHost(int layoutId, const std::wstring& (*className)())
-    : layoutId_(layoutId), classNameOf_(className) {}
+    : layoutId_(layoutId), className_(className) {}
 
 CUxDialogHost::~CUxDialogHost() {
     // The view (a member) and the host's own handling are still whole here; the dialog class's

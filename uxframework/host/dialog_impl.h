@@ -30,10 +30,9 @@
 class CUxDialogHost : public CUxNativeWindow {
 public:
     // `layoutId`: the "xml" resource with the `layer` text (0: the dialog loads its layer itself).
-    // `className`: the registered window class of the dialog.
-    CUxDialogHost(int layoutId, std::wstring className);
-    // `className` gives the class when the window is first made: a class is registered only then
-    // (the first registration of a process starts the window driver, which takes a while).
+    // `className` gives the registered window class of the dialog, asked for when the window is
+    // first made: a class is registered only then (the first registration of a process starts the
+    // window driver, which takes a while).
     CUxDialogHost(int layoutId, const std::wstring& (*className)());
     // Destroys a window that still exists while the object is whole.
     ~CUxDialogHost() override;
@@ -92,7 +91,7 @@ public:
     int GetLayoutId() const { return layoutId_; }
     int GetEndValue() const { return endValue_; }
     CUxDialogView& GetView() { return view_; }
-    const wchar_t* GetDialogClassName() const { return (classNameOf_ ? classNameOf_() : className_).c_str(); }
+    const wchar_t* GetDialogClassName() const { return className_().c_str(); }
 
     // The host's dialog handling: no non-client area, maximising to the work area, Esc / Enter /
     // close as the commands 2 / 1, those commands as click notifications.
@@ -124,8 +123,7 @@ private:
     int endValue_ = 0;
     CUxDialogView view_;
     bool endFlag_ = false;
-    std::wstring className_;
-    const std::wstring& (*classNameOf_)() = nullptr;
+    const std::wstring& (*className_)();
 };
 
 // T: the dialog class. Each T gets a window class of its own, registered when its first window

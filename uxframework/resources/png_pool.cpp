@@ -75,28 +75,9 @@ bool UxWarmPictureDecoder() {
         0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
         0x00, 0x00, 0x0B, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
         0x01, 0x7A, 0x5E, 0xAB, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-    Gdiplus::GdiplusStartupInput input;
-    input.GdiplusVersion = 1;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
-    bool decoded = false;
-    {
-        GlobalBlock block;
-        block.handle = ::GlobalAlloc(GMEM_FIXED, sizeof(kPixel));
-        StreamRef stream;
-        ImageRef loaded;
-        if (block.handle) {
-            std::memcpy(static_cast<void*>(block.handle), kPixel, sizeof(kPixel));
-            if (SUCCEEDED(::CreateStreamOnHGlobal(block.handle, FALSE, &stream.stream)) &&
-                gp::GdipLoadImageFromStream(stream.stream, &loaded.image) == Gdiplus::Ok && loaded.image) {
-                // Locking the pixels makes GDI+ decode them now.
-                LockedBits pixels(static_cast<Gdiplus::GpBitmap*>(loaded.image), 1, 1, Gdiplus::ImageLockModeRead);
-                decoded = pixels.Ok();
-            }
-        }
-    }
-    Gdiplus::GdiplusShutdown(token);
-    return decoded;
+    // Decode touches none of the pool's caches, only GDI+ (started once for the process by whichever
+    // thread makes the pool first), so it may run on any thread.
+    return UxPngPool::Instance().Decode(kPixel, sizeof(kPixel))->HasPicture();
 }
 
 UxPngImage::~UxPngImage() {

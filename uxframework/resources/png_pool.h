@@ -53,10 +53,10 @@ private:
     mutable bool blendSourceTried_ = false;
 };
 
-// Decodes a one-pixel PNG with GDI+ on the calling thread, GDI+ started and shut down around it,
-// so the libraries GDI+ decodes pictures with are loaded before the first skin picture is read
-// (under Wine that load is most of the first decode). For a thread other than the UI thread, at
-// the start; true when the picture decoded.
+// Decodes a one-pixel PNG on the calling thread through the pool's own decoding, so the libraries
+// GDI+ decodes pictures with are loaded before the first skin picture is read (under Wine that load
+// is most of the first decode). For a thread other than the UI thread, at the start; true when the
+// picture decoded.
 bool UxWarmPictureDecoder();
 
 class UxPngPool {

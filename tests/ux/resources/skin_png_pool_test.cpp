@@ -111,8 +111,8 @@ TEST(PngImage, DecodesAndDrawsPixelsUnscaled) {
     EXPECT_EQ(At(part, 0, 1), 0x000000u);
 }
 
-// The warm-up runs on a thread of its own with its own GDI+ start and shutdown, twice (as a
-// second window's start-up would), and leaves the pool's GDI+ decoding as before.
+// The warm-up runs on a thread of its own, twice (as a second window's start-up would), and leaves
+// the pool's GDI+ decoding as before.
 TEST(PngImage, WarmingTheDecoderOnAnotherThreadLeavesDecodingWhole) {
     for (int round = 0; round < 2; ++round) {
         bool warmed = false;
