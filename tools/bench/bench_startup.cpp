@@ -123,10 +123,34 @@ std::wstring SystemProgram(const wchar_t* name) {
     return base::JoinPath(folder, name);
 }
 
+// Holds the pointer in the screen's bottom-right corner for its life, then puts it back. A window
+// that shows under the pointer gets a mouse move at once: the program's list then draws its hover
+// row, and that row would count as part of its first picture (the settled one has it), which a
+// peer without a hover look never pays.
+class ParkedPointer {
+public:
+    ParkedPointer() {
+        parked_ = ::GetCursorPos(&before_) != FALSE;
+        const int right = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN) - 1;
+        const int bottom = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN) - 1;
+        ::SetCursorPos(right, bottom);
+    }
+    ~ParkedPointer() {
+        if (parked_) ::SetCursorPos(before_.x, before_.y);
+    }
+    ParkedPointer(const ParkedPointer&) = delete;
+    ParkedPointer& operator=(const ParkedPointer&) = delete;
+
+private:
+    POINT before_{};
+    bool parked_ = false;
+};
+
 }  // namespace
 
 StartupFigures MeasureStartup(ChildLoad& load, int runs) {
     StartupFigures figures;
+    const ParkedPointer pointer;
     const std::wstring exes[3] = {ProgramExecutable(), SystemProgram(L"notepad.exe"), SystemProgram(L"taskmgr.exe")};
     std::vector<double> times[3], shown[3], overNotepad, overTaskManager;
     for (int run = 0; run < runs; ++run) {
@@ -157,7 +181,8 @@ StartupFigures MeasureStartup(ChildLoad& load, int runs) {
     figures.overTaskManager = Summarise(overTaskManager);
     figures.detail = base::FormatW(
         L"Start-up, the window first seen visible (before its first paint): the program %.0f ms, Notepad %.0f ms, "
-        L"Task Manager %.0f ms (medians); Notepad and Task Manager are %ls and %ls%ls",
+        L"Task Manager %.0f ms (medians); Notepad and Task Manager are %ls and %ls%ls; the pointer rests in the "
+        L"screen's bottom-right corner, away from the windows started",
         Summarise(shown[0]).median, Summarise(shown[1]).median, Summarise(shown[2]).median, exes[1].c_str(),
         exes[2].c_str(), UnderWow64() ? L" (under Wow64: the 32-bit copies of syswow64)" : L"");
     return figures;
