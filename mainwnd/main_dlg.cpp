@@ -54,6 +54,16 @@ constexpr int kSpeedUpTipString = 544;
 
 constexpr WPARAM kMinimizeCommand = 0xF022;
 
+// The window's own icons, big and small, from the executable's resources at the system's sizes
+// (shared: the system keeps them).
+constexpr int kBigIconId = 100;
+constexpr int kSmallIconId = 101;
+HICON LoadWindowIcon(int id, int sizeMetric) {
+    const int size = ::GetSystemMetrics(sizeMetric);
+    return static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_SHARED));
+}
+
 std::wstring TableText(int id) {
     const wchar_t* text = UxString::Get(id);
     return text ? text : L"";
@@ -102,7 +112,8 @@ ZMainDlg::ZMainDlg(int runMode, ZMainDlgServices services)
 ZMainDlg::~ZMainDlg() {
     // The thread of the row facts may still be taking the first sample with the collector.
     if (sampled_) ::WaitForSingleObject(sampled_.Get(), INFINITE);
-    // It ends after its work, not held by a window that never settled.
+    // It ends after its work, not held by a window that never painted or settled.
+    if (painted_) ::SetEvent(painted_.Get());
     if (settled_) ::SetEvent(settled_.Get());
     // The window goes first, while the views it notifies still exist.
     if (hwnd_ && ::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
@@ -211,13 +222,6 @@ bool ZMainDlg::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 // ------------------------------------------------------------------------------- start-up
 
 bool ZMainDlg::OnInitDialog() {
-    const HINSTANCE module = ::GetModuleHandleW(nullptr);
-    const auto loadIcon = [module](int id, int metric) {
-        const int size = ::GetSystemMetrics(metric);
-        return reinterpret_cast<LPARAM>(::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_SHARED));
-    };
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, loadIcon(100, SM_CXICON));
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, loadIcon(101, SM_CXSMICON));
 
     CSingleInstanceGuard::GetInstance().PublishMainWindow(hwnd_);
 
@@ -292,10 +296,9 @@ bool ZMainDlg::OnInitDialog() {
     ShowTab(0);
     SetTabLinks(0);
 
-    windowView_.Refresh(processRecords_, hwnd_);
-    windowView_.Create(GetView().GetHwnd());
-    UpdateWindowsPage();
 
+    // The opened windows are read once the first paint is over; the work held back for it goes on.
+    ::SetTimer(hwnd_, kFirstPaintTimer, USER_TIMER_MINIMUM, nullptr);
     ::SetTimer(hwnd_, kStartSpeedUpTimer, kStartSpeedUpDelayMs, nullptr);
     ::SetTimer(hwnd_, kSamplingTimer, kSamplingPeriodMs, nullptr);
     ::SetTimer(hwnd_, kSummaryTimer, kSummaryPeriodMs, nullptr);
@@ -307,6 +310,14 @@ bool ZMainDlg::OnInitDialog() {
 // ------------------------------------------------------------------------------- timers
 
 void ZMainDlg::OnTimer(UINT_PTR id) {
+    if (id == kFirstPaintTimer) {
+        // Also for a window never shown: nothing then waits to be painted.
+        ::KillTimer(hwnd_, kFirstPaintTimer);
+        SetWindowIcons();
+        MakeWindowsPage();
+        if (painted_) ::SetEvent(painted_.Get());
+        return;
+    }
     if (!::IsWindowVisible(hwnd_)) return;
     switch (id) {
         case kProcessListTimer:
@@ -625,25 +636,37 @@ void ZMainDlg::StartRowFactsPrefetch() {
         std::wstring path;
         return CProcessPathCache::GetInstance().Lookup(processId, path) ? path : std::wstring();
     };
-    // Afterwards the same thread fills the Wow64 path cache (the start-up scan) and, once the window
-    // has settled (its first sampling tick, or its end), loads the common controls and runs the
-    // owner's start-up work: no other thread is started for them.
+    // Afterwards the same thread fills the Wow64 path cache (the start-up scan) once the window's
+    // first paint is over and, once the window has settled (its first sampling tick, or its end),
+    // loads the common controls and runs the owner's start-up work: no other thread is started for
+    // them. The thread waits on copies of the events, which stay valid if the window goes first.
     settled_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    HANDLE gate = nullptr;
-    if (settled_ && ::DuplicateHandle(::GetCurrentProcess(), settled_.Get(), ::GetCurrentProcess(), &gate, SYNCHRONIZE,
-                                      FALSE, 0)) {
-        auto held = std::make_shared<base::UniqueHandle>(gate);
-        job.afterwards = [held, afterStart = services_.afterStart, scan = !services_.cachedProcessPath] {
+    painted_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const auto gateOf = [](const base::UniqueHandle& event) {
+        HANDLE gate = nullptr;
+        if (event) {
+            ::DuplicateHandle(::GetCurrentProcess(), event.Get(), ::GetCurrentProcess(), &gate, SYNCHRONIZE, FALSE, 0);
+        }
+        return std::make_shared<base::UniqueHandle>(gate);
+    };
+    auto settledGate = gateOf(settled_);
+    auto paintedGate = gateOf(painted_);
+    if (*settledGate && *paintedGate) {
+        job.afterwards = [settledGate, paintedGate, afterStart = services_.afterStart, scan = !services_.cachedProcessPath] {
             BOOL wow64 = FALSE;
-            if (scan && ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) ProcessPathScanThread(nullptr);
-            ::WaitForSingleObject(held->Get(), INFINITE);
+            if (scan && ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) {
+                ::WaitForSingleObject(paintedGate->Get(), INFINITE);
+                ProcessPathScanThread(nullptr);
+            }
+            ::WaitForSingleObject(settledGate->Get(), INFINITE);
             UxEnsureCommonControls();
             if (afterStart) afterStart();
         };
     }
+    const bool afterwards = static_cast<bool>(job.afterwards);
     if (rowFactsPrefetch_.Start(std::move(job))) {
         prefetchProgressTick_ = ::GetTickCount64();
-        afterwardsOnThread_ = static_cast<bool>(gate);
+        afterwardsOnThread_ = afterwards;
     } else {
         sampled_.Reset();  // the window takes its first sample itself
     }
@@ -909,7 +932,28 @@ void ZMainDlg::SetTabLinks(int tab) {
     SetElementAttribute(kWindowsTabLink, "class", tab == 0 ? "linktext" : "linktextclicked");
 }
 
+void ZMainDlg::SetWindowIcons() {
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadWindowIcon(kBigIconId, SM_CXICON)));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadWindowIcon(kSmallIconId, SM_CXSMICON)));
+}
+
+void ZMainDlg::MakeWindowsPage() {
+    if (windowsPageMade_) return;
+    windowsPageMade_ = true;
+    windowView_.Refresh(processRecords_, hwnd_);
+    if (!windowView_.Create(GetView().GetHwnd())) return;
+    // The list's window comes after the layout: it takes its element's place now (it is born
+    // hidden, and shows where its element does, below).
+    if (const CUxWindow* place = FindElement(ZWindowListView::kControlId)) {
+        const RECT rect = place->GetRect();
+        ::SetWindowPos(windowView_.List().GetHwnd(), nullptr, rect.left, rect.top, rect.right - rect.left,
+                       rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    UpdateWindowsPage();
+}
+
 void ZMainDlg::RefreshWindowsPage() {
+    MakeWindowsPage();
     // The opened windows name their programs' files: the paths that wait are looked up now.
     SettleWaitingPaths();
     windowsLackPaths_ = false;

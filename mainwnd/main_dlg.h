@@ -80,6 +80,7 @@ public:
         kSamplingTimer = 6,      // 1 s: processes sampled, opened windows rebuilt
         kStartSpeedUpTimer = 7,  // 2.5 s: the speed-up of run mode 10, once
         kRowFactsTimer = 8,      // shortest period, while rows wait for their facts: a few made per tick
+        kFirstPaintTimer = 9,    // once, shortest period (timers come after paints): the work that waits for the first paint
     };
     // How long one tick of kRowFactsTimer spends making facts, at most one process over (ms).
     static constexpr double kRowFactsSliceMs = 4.0;
@@ -146,6 +147,12 @@ public:
     void RefreshNow();
     // Rebuilds the opened windows and their list, then the page around it (UpdateWindowsPage).
     void RefreshWindowsPage();
+    // The window's icons (title bar, taskbar, task switcher). Set once the first paint is over: under
+    // Wine each one set is turned into a window-manager property, a few milliseconds of the start.
+    void SetWindowIcons();
+    // The opened windows' first build, their list and its page, once: after the window's first
+    // paint (the page is on the other tab), or sooner when something needs them (RefreshWindowsPage).
+    void MakeWindowsPage();
     // The count line (815); the list (809) shown when there are opened windows, else the line that
     // says there is nothing to close (806). The tab works either way.
     void UpdateWindowsPage();
@@ -299,6 +306,10 @@ private:
     // Set at the first sampling tick (or the window's end): the thread of the row facts then does
     // the start-up work that waits for it (when afterwardsOnThread_).
     base::UniqueHandle settled_;
+    // Set once the window's first paint is over (or at its end). Under Wow64 the thread's start-up
+    // scan of the process paths waits for it: the scan loads WMI's libraries, holding the loader,
+    // and keeps the Wine server busy while the window is laid out, shown and painted.
+    base::UniqueHandle painted_;
     bool afterwardsOnThread_ = false;
     ULONGLONG prefetchProgressTick_ = 0;  // when the thread started or last delivered
     // Paths that thread found for records without one, by process id, with the instance name they
@@ -309,6 +320,7 @@ private:
     // Last texts written, so unchanged figures cause no repaint.
     std::wstring lastProgramCount_, lastCpu_, lastMemory_, lastDiskIo_, lastSummary_, lastWindowCount_, lastFooterLink_;
     int windowListState_ = -1;  // 1 shown, 0 hidden, -1 not set yet
+    bool windowsPageMade_ = false;
 
     ULONGLONG lastSampleTick_ = 0;
     POINT lastMenuPosition_{0, 0};

@@ -239,6 +239,39 @@ TEST_F(MainDlg, OpenedWindowsTabStopsTheListRebuildWhileSamplingGoesOn) {
     EXPECT_TRUE(WaitUntil([&] { return ShownIndexOf(1024) != -1; })) << "the three-second rebuild runs again";
 }
 
+// The opened windows' list is made once the first paint is over (it is on the other tab), after
+// the layout: it then sits in its element's place, hidden until its tab shows, and shows the
+// windows there are.
+TEST_F(MainDlg, TheWindowListMadeAfterTheFirstPaintTakesItsElementsPlace) {
+    const auto window = ShowOtherWindow(UniqueName(L"opened"));
+    Open();
+    HWND list = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        list = dialog->GetWindowView().List().GetHwnd();
+        return list != nullptr;
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return dialog->OpenedWindows().size() == 1; }));
+    EXPECT_FALSE(::IsWindowVisible(list));
+    const CUxWindow* place = dialog->FindElement(ZWindowListView::kControlId);
+    ASSERT_NE(nullptr, place);
+    const auto listPlace = [&] {
+        RECT rect{};
+        ::GetWindowRect(list, &rect);
+        ::MapWindowPoints(nullptr, View(), reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    RECT rect = listPlace();
+    EXPECT_TRUE(::EqualRect(&place->GetRect(), &rect))
+        << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+    EXPECT_GT(rect.bottom - rect.top, 0);
+
+    ClickElement(ZMainDlg::kWindowsTabLink);
+    EXPECT_TRUE(::IsWindowVisible(list));
+    EXPECT_EQ(1, dialog->GetWindowView().List().GetItemCount());
+    rect = listPlace();
+    EXPECT_TRUE(::EqualRect(&place->GetRect(), &rect));
+}
+
 TEST_F(MainDlg, SummaryTellsHowLongAgoTheLastSpeedUpRan) {
     const std::wstring ini = services.settingsPath;
     Open();

@@ -325,7 +325,9 @@ int RunBenchmarks(const Options& options) {
 
     if (options.Runs(L"startup")) {
         Progress(L"start-up against Notepad and Task Manager");
-        const StartupFigures startup = MeasureStartup(load, quick ? 1 : 5);
+        // Eleven runs: on a shared machine one start in three or four is slowed by something else,
+        // and the median of five moved by a tenth between runs.
+        const StartupFigures startup = MeasureStartup(load, quick ? 1 : 11);
         report.Add(StartupRow(startup, processes()));
         report.Note(startup.detail + L".");
     }
