@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/startup_trace.h"
 #include "monitor/paths/process_path.h"
 #include "monitor/processes/process_item.h"
 #include "monitor/processes/wow64_guard.h"
@@ -86,6 +87,7 @@ void ZRowFactsPrefetch::Make(Job job, const Deliver& deliver) {
         batch->facts = cache.TakeFacts();
         batch->icons = cache.Icons().TakeAll();
         for (const auto& icon : batch->icons) handedOver.emplace(icon.first, icon.second.Get());
+        base::StartupMark("thread: facts made");
         deliver(std::move(batch));
         size = std::max<size_t>(1, job.laterBatch);
     }

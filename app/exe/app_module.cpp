@@ -3,6 +3,7 @@
 #include "app/debug_log.h"
 #include "app/ini_file.h"
 #include "base/module_path.h"
+#include "base/startup_trace.h"
 #include "base/system_library.h"
 #include "mainwnd/main_dlg.h"
 #include "uxframework/resources/diagnostics.h"
@@ -29,6 +30,7 @@ void ZAppModule::LoadRichEdit() {
 
 int ZAppModule::Run() {
     LoadSharedResources();
+    base::StartupMark("shared resources loaded");
     runMode_ = ComputeRunMode(commandLine_);
     // The main window's modal run is the program's main loop; the program ends when it returns.
     ZMainDlgServices services;

@@ -4,8 +4,10 @@
 #include "app/exe/app_module.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "base/startup_trace.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
+    base::StartupMark("wWinMain");
     StartupOptions options;
     options.mutexName = kInstanceMutexName;
     options.mappingName = kInstanceMappingName;

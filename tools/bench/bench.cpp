@@ -330,6 +330,7 @@ int RunBenchmarks(const Options& options) {
         const StartupFigures startup = MeasureStartup(load, quick ? 1 : 11);
         report.Add(StartupRow(startup, processes()));
         report.Note(startup.detail + L".");
+        if (!startup.profile.empty()) report.Note(startup.profile + L".");
     }
 
     auto trims = std::make_shared<TimedTrimSystem>();

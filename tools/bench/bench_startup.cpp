@@ -1,6 +1,8 @@
 #include "bench_startup.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <vector>
 
 #include "base/gdi_guards.h"
@@ -16,6 +18,12 @@ namespace {
 constexpr DWORD kWindowBoundMs = 30000;  // for the window to show and settle
 constexpr DWORD kSettledAfterMs = 1500;  // how long after it shows its picture counts as settled
 constexpr int kGrid = 48;                // pixels sampled across and down
+// How often the window is looked for and, once shown, read back from the screen. Each read is a
+// copy of the whole window from the display (under Wine, from the X server): read every
+// millisecond, it kept a core of a two-core machine busy, which the program started beside it
+// then lacked. The first picture is placed to within this period.
+constexpr DWORD kFindEveryMs = 2;
+constexpr DWORD kSampleEveryMs = 5;
 
 // A coarse picture of a window's place on the screen: kGrid × kGrid pixels read back from the
 // screen (what a user sees), or empty when it cannot be read.
@@ -56,8 +64,42 @@ double Likeness(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
 struct Started {
     double firstPaintMs = 0;  // from just before CreateProcess to the first picture like the settled one
     double shownMs = 0;       // to the window first seen visible
+    double createdMs = 0;     // to the process's creation time as the system gives it
     bool ok = false;
+    // The program's own time stamps of its start, in milliseconds from its creation, in order.
+    std::vector<std::pair<std::string, double>> steps;
 };
+
+ULONGLONG FileTimeNow() {
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+std::wstring TracePath() { return base::JoinPath(ProgramFolder(), L"bench_startup_trace.txt"); }
+
+// The program writes the time stamps of its start to the file its environment names, about a
+// second after its window shows (its first sampling tick).
+std::vector<std::pair<std::string, double>> ReadTrace(const std::wstring& path, DWORD boundMs) {
+    std::vector<std::pair<std::string, double>> steps;
+    const DWORD start = ::GetTickCount();
+    FILE* file = nullptr;
+    while (!(file = _wfopen(path.c_str(), L"r")) && ::GetTickCount() - start < boundMs) ::Sleep(20);
+    if (!file) return steps;
+    char line[256];
+    while (std::fgets(line, sizeof(line), file)) {
+        double ms = 0;
+        char thread[16] = {};
+        int consumed = 0;
+        if (std::sscanf(line, "%lf %15s %n", &ms, thread, &consumed) < 2) continue;
+        std::string step(line + consumed);
+        while (!step.empty() && (step.back() == '\n' || step.back() == '\r')) step.pop_back();
+        if (std::string(thread) != "main") step += " (start-up thread)";
+        steps.emplace_back(step, ms);
+    }
+    std::fclose(file);
+    return steps;
+}
 
 // Starts one program as the benchmark starts every child, follows its window on the screen until
 // its picture has settled, and ends it. Its first painted window is the first picture of which
@@ -70,14 +112,28 @@ Started StartOne(ChildLoad& load, const std::wstring& exe, bool program) {
         std::vector<DWORD> pixels;
     };
     std::vector<Picture> pictures;
+    // The program records the steps of its start into the file its environment names; the
+    // variable is set for this one child only.
+    const std::wstring trace = TracePath();
+    if (program) {
+        ::DeleteFileW(trace.c_str());
+        ::SetEnvironmentVariableW(L"QMO_STARTUP_TRACE", trace.c_str());
+    }
+    const ULONGLONG launched = FileTimeNow();
     const double start = NowMs();
     base::UniqueHandle process = load.Launch(exe, L"");
+    if (program) ::SetEnvironmentVariableW(L"QMO_STARTUP_TRACE", nullptr);
     if (!process) return result;
+    FILETIME creation{}, exitTime{}, kernel{}, user{};
+    if (::GetProcessTimes(process.Get(), &creation, &exitTime, &kernel, &user)) {
+        const ULONGLONG created = (static_cast<ULONGLONG>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+        result.createdMs = static_cast<double>(static_cast<LONGLONG>(created - launched)) / 10000.0;
+    }
     const DWORD id = ::GetProcessId(process.Get());
     HWND window = nullptr;
     while (!window && NowMs() - start < kWindowBoundMs) {
         window = FindProcessWindow(id);
-        if (!window) ::Sleep(1);
+        if (!window) ::Sleep(kFindEveryMs);
     }
     if (window) {
         result.shownMs = NowMs() - start;
@@ -85,7 +141,7 @@ Started StartOne(ChildLoad& load, const std::wstring& exe, bool program) {
         while (NowMs() - shown < kSettledAfterMs) {
             const double at = NowMs();
             pictures.push_back(Picture{at - start, SampleWindow(window)});
-            ::Sleep(1);
+            ::Sleep(kSampleEveryMs);
         }
         const std::vector<DWORD> settled = SampleWindow(window);
         for (const Picture& picture : pictures) {
@@ -96,6 +152,7 @@ Started StartOne(ChildLoad& load, const std::wstring& exe, bool program) {
             }
         }
     }
+    if (program && result.ok) result.steps = ReadTrace(trace, 5000);
     // The program ends as the host suite ends it; the others by their window.
     if (program) {
         if (HANDLE quit = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, host_suite::kQuitEvent)) {
@@ -153,6 +210,11 @@ StartupFigures MeasureStartup(ChildLoad& load, int runs) {
     const ParkedPointer pointer;
     const std::wstring exes[3] = {ProgramExecutable(), SystemProgram(L"notepad.exe"), SystemProgram(L"taskmgr.exe")};
     std::vector<double> times[3], shown[3], overNotepad, overTaskManager;
+    // The program's steps by name (the first time each is reached in a run), in the order of the
+    // first run that has them, in milliseconds from its creation.
+    std::vector<std::string> stepOrder;
+    std::map<std::string, std::vector<double>> stepTimes;
+    std::vector<double> created, shownSinceCreated, paintedSinceCreated;
     for (int run = 0; run < runs; ++run) {
         double paint[3] = {0, 0, 0};
         bool all = true;
@@ -166,6 +228,18 @@ StartupFigures MeasureStartup(ChildLoad& load, int runs) {
                 continue;
             }
             paint[which] = started.firstPaintMs;
+            if (which == 0) {
+                created.push_back(started.createdMs);
+                shownSinceCreated.push_back(started.shownMs - started.createdMs);
+                paintedSinceCreated.push_back(started.firstPaintMs - started.createdMs);
+                std::map<std::string, bool> seen;
+                for (const auto& step : started.steps) {
+                    if (seen[step.first]) continue;
+                    seen[step.first] = true;
+                    if (!stepTimes.count(step.first)) stepOrder.push_back(step.first);
+                    stepTimes[step.first].push_back(step.second);
+                }
+            }
             times[which].push_back(started.firstPaintMs);
             shown[which].push_back(started.shownMs);
         }
@@ -185,6 +259,19 @@ StartupFigures MeasureStartup(ChildLoad& load, int runs) {
         L"screen's bottom-right corner, away from the windows started",
         Summarise(shown[0]).median, Summarise(shown[1]).median, Summarise(shown[2]).median, exes[1].c_str(),
         exes[2].c_str(), UnderWow64() ? L" (under Wow64: the 32-bit copies of syswow64)" : L"");
+    if (!stepTimes.empty()) {
+        std::wstring steps;
+        for (const std::string& step : stepOrder) {
+            const Figure figure = Summarise(stepTimes[step]);
+            steps += base::FormatW(L"%ls %.0f; ", base::Utf8ToWide(step).c_str(), figure.median);
+        }
+        figures.profile = base::FormatW(
+            L"Where the program's start goes (medians over %zu runs, in ms from the process's creation time, "
+            L"which came %.0f ms after CreateProcess was called; the program's own time stamps, main thread unless "
+            L"said): %lsthe window seen visible by the benchmark %.0f; its first painted picture %.0f",
+            created.size(), Summarise(created).median, steps.c_str(), Summarise(shownSinceCreated).median,
+            Summarise(paintedSinceCreated).median);
+    }
     return figures;
 }
 

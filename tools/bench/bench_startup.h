@@ -16,6 +16,7 @@ struct StartupFigures {
     int runs = 0;
     std::wstring problem;
     std::wstring detail;
+    std::wstring profile;  // where the program's start goes, from its own time stamps
 };
 
 // `runs` rounds; each round starts the three programs one after the other (a different one first

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/startup_trace.h"
 #include "uxframework/host/layer.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/resources/res_loader.h"
@@ -65,6 +66,7 @@ HWND CUxDialogHost::CreateWindowAndView(HWND owner, const RECT* rect) {
     const std::wstring& title = view_.GetTitle();
     HWND window = CreateNative(GetDialogClassName(), owner, rect ? rect : &empty, title.empty() ? nullptr : title.c_str(),
                                view_.GetWindowStyle(), view_.GetWindowExStyle(), 0);
+    base::StartupMark("host: window made");
     if (!window) return nullptr;
     // Born over its owner, the dialog is on the owner's monitor: a DPI announced to the owner
     // (WM_DPICHANGED) holds for it too until the system announces its own.
@@ -90,6 +92,7 @@ HWND CUxDialogHost::InitialiseWindow(HWND window, bool answerBetween) {
         // The layer's size is in pixels at 96 DPI: the window takes it at its monitor's scale.
         UxWindowDpiScope dpi(window);
         ResizeClient(UxScaled(view_.GetLayerWidth()), UxScaled(view_.GetLayerHeight()), false);
+        base::StartupMark("host: laid out");
     }
     return hwnd_;
 }
@@ -145,6 +148,7 @@ int CUxDialogHost::RunModal(HWND owner, const RECT* rect) {
     // The window is built in steps, and the thread answers what other threads send, paints and
     // input between them (the owner is disabled already): no step keeps it from answering for long.
     bool answering = AnswerWaitingMessages();
+    base::StartupMark("host: window system answers");
     HWND window = endFlag_ ? nullptr : CreateWindowAndView(owner, placement);
     if (window && answering) answering = AnswerWaitingMessages();
     if (window && (endFlag_ || hwnd_ != window)) {
@@ -161,6 +165,7 @@ int CUxDialogHost::RunModal(HWND owner, const RECT* rect) {
     if (!rect) CenterOver(owner);
     if (answering) AnswerWaitingMessages();
     if (hwnd_ && ::IsWindow(hwnd_)) ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+    base::StartupMark("host: shown");
 
     MSG message{};
     for (;;) {

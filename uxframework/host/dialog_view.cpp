@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/gdi_guards.h"
+#include "base/startup_trace.h"
 #include "base/strings.h"
 #include "tinyxml.h"
 #include "uxframework/controls/controls.h"
@@ -604,6 +605,7 @@ bool CUxDialogView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, L
         case WM_PAINT: {
             base::PaintDc paint(hwnd_);
             Render(paint.Get());
+            base::StartupMark("view: painted");
             result = 0;
             return true;
         }

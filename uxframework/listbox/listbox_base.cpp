@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/startup_trace.h"
 #include "base/strings.h"
 #include "uxframework/elements/notify.h"
 #include "uxframework/listbox/listbox_layout.h"
@@ -551,6 +552,7 @@ bool CUxListBoxBase::ProcessWindowMessage(HWND /*window*/, UINT message, WPARAM 
             break;
         case WM_PAINT:
             OnPaint();
+            base::StartupMark("list: painted");
             break;
         case WM_ERASEBKGND:
             result = 1;
