@@ -13,6 +13,7 @@
 #include "app/single_instance.h"
 #include "base/module_path.h"
 #include "base/strings.h"
+#include "base/startup_trace.h"
 #include "mainwnd/flow_tray.h"
 #include "mainwnd/optimize_summary.h"
 #include "mainwnd/product_page.h"
@@ -29,6 +30,8 @@
 #include "uxframework/listbox/listbox_keys.h"
 #include "uxframework/resources/png_pool.h"
 #include "uxframework/resources/string_table.h"
+#include "uxframework/resources/ui_scale.h"
+#include "uxframework/skins/skin_pool.h"
 
 namespace {
 
@@ -222,7 +225,6 @@ bool ZMainDlg::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 // ------------------------------------------------------------------------------- start-up
 
 bool ZMainDlg::OnInitDialog() {
-
     CSingleInstanceGuard::GetInstance().PublishMainWindow(hwnd_);
 
     const std::wstring quitName =
@@ -249,6 +251,7 @@ bool ZMainDlg::OnInitDialog() {
     } else {
         collector_.Init();
     }
+    base::StartupMark("init: first sample there");
 
     if (isWow64_ && !services_.cachedProcessPath && !afterwardsOnThread_) {
         // Fills the path cache once; never waited for.
@@ -269,6 +272,7 @@ bool ZMainDlg::OnInitDialog() {
     rowFactsPrefetch_.Attach(hwnd_, kRowFactsReadyMessage);
 
     processView_.Create(GetView().GetHwnd());
+    base::StartupMark("init: rows made");
     RebuildProcessList();
 
     ::SetTimer(hwnd_, kProcessListTimer, kProcessListPeriodMs, nullptr);
@@ -296,13 +300,14 @@ bool ZMainDlg::OnInitDialog() {
     ShowTab(0);
     SetTabLinks(0);
 
-
-    // The opened windows are read once the first paint is over; the work held back for it goes on.
+    // Once the first paint is over: the window's icons, the opened windows' page (on the other tab)
+    // and the work held back for it.
     ::SetTimer(hwnd_, kFirstPaintTimer, USER_TIMER_MINIMUM, nullptr);
     ::SetTimer(hwnd_, kStartSpeedUpTimer, kStartSpeedUpDelayMs, nullptr);
     ::SetTimer(hwnd_, kSamplingTimer, kSamplingPeriodMs, nullptr);
     ::SetTimer(hwnd_, kSummaryTimer, kSummaryPeriodMs, nullptr);
 
+    base::StartupMark("init: done");
     UpdateOptimizeSummary();
     return true;
 }
@@ -315,6 +320,7 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
         ::KillTimer(hwnd_, kFirstPaintTimer);
         SetWindowIcons();
         MakeWindowsPage();
+        base::StartupMark("first-paint work done");
         if (painted_) ::SetEvent(painted_.Get());
         return;
     }
@@ -346,6 +352,7 @@ void ZMainDlg::OnTimer(UINT_PTR id) {
             if (shownTab_ == 1) RefreshWindowsPage();
             DropCachesOfEndedProcesses();
             if (!afterStartDone_) {
+                base::StartupTraceWrite();
                 afterStartDone_ = true;
                 if (afterwardsOnThread_) {
                     ::SetEvent(settled_.Get());  // the thread of the row facts does the rest
@@ -592,6 +599,12 @@ void ZMainDlg::LookUpPath(int32_t processId, CProcessPerfRecord& record) {
     if (!found->second.path.empty()) record.SetPath(found->second.path);
 }
 
+std::vector<std::string_view> ZMainDlg::FirstPaintSkins() {
+    // The title bar's buttons, the figures band's badge and speed-up button, the sort arrow, the
+    // "Hide System Programs" box and the rows' settings button.
+    return {"closebtn", "minbtn", "btn_onekey_speedup", "mainbadge", "listsort", "listcheck", "netsetting"};
+}
+
 void ZMainDlg::StartRowFactsPrefetch() {
     // The system's processes only: a test's data source names processes of its own.
     if (!services_.prefetchRowFacts || services_.perfSource) return;
@@ -612,6 +625,7 @@ void ZMainDlg::StartRowFactsPrefetch() {
                 if (entry.second != nullptr) processes.emplace_back(*entry.second);
             }
         }
+        base::StartupMark("thread: sampled");
         ::SetEvent(sampled);
         // The most memory first: the list's first rows (its sort at start) are in the first batch.
         std::stable_sort(processes.begin(), processes.end(), [](const PrefetchProcess& a, const PrefetchProcess& b) {
@@ -619,12 +633,18 @@ void ZMainDlg::StartRowFactsPrefetch() {
         });
         return processes;
     };
-    // GDI+'s picture decoders are loaded here while the window is built, before its layout reads
-    // the first skin picture. Under Wow64 the version reads of some programs' files load the common
-    // controls library with the file-system redirection off, holding the loader (and the window
-    // being built) for tens of milliseconds: loaded first, as usual.
-    job.prepare = [] {
-        UxWarmPictureDecoder();
+    // The pictures of the window's first paint are read here while the window is built (the first
+    // one loads GDI+'s decoders), so its layout, which measures them, and its first paint find them
+    // read. Under Wow64 the version reads of some programs' files load the common controls library
+    // with the file-system redirection off, holding the loader (and the window being built) for
+    // tens of milliseconds: loaded first, as usual.
+    job.prepare = [pictures = UxSkinPool::PictureIds(FirstPaintSkins()), dpi = UxSystemDpi()] {
+        if (pictures.empty()) {
+            UxWarmPictureDecoder();
+        } else {
+            UxPngPool::Instance().Prefetch(pictures, dpi);
+        }
+        base::StartupMark("thread: pictures read");
         BOOL wow64 = FALSE;
         if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) UxEnsureCommonControls();
     };
@@ -652,7 +672,8 @@ void ZMainDlg::StartRowFactsPrefetch() {
     auto settledGate = gateOf(settled_);
     auto paintedGate = gateOf(painted_);
     if (*settledGate && *paintedGate) {
-        job.afterwards = [settledGate, paintedGate, afterStart = services_.afterStart, scan = !services_.cachedProcessPath] {
+        job.afterwards = [settledGate, paintedGate, afterStart = services_.afterStart,
+                          scan = !services_.cachedProcessPath] {
             BOOL wow64 = FALSE;
             if (scan && ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) {
                 ::WaitForSingleObject(paintedGate->Get(), INFINITE);
@@ -674,6 +695,7 @@ void ZMainDlg::StartRowFactsPrefetch() {
 
 void ZMainDlg::OnRowFactsReady() {
     std::vector<std::unique_ptr<RowFactsBatch>> batches = rowFactsPrefetch_.Take();
+    base::StartupMark("row facts adopted");
     if (batches.empty()) return;
     prefetchProgressTick_ = ::GetTickCount64();
     ZProcessRowCache& cache = processView_.Cache();
@@ -1170,7 +1192,7 @@ void ZMainDlg::ForwardWheel(WPARAM wParam, LPARAM lParam) {
 void ZMainDlg::OnDestroy() {
     for (UINT_PTR id :
          {kProcessListTimer, kFooterLinkTimer, kQuitEventTimer, kSummaryTimer, kSamplingTimer, kStartSpeedUpTimer,
-          kRowFactsTimer}) {
+          kRowFactsTimer, kFirstPaintTimer}) {
         ::KillTimer(hwnd_, id);
     }
     if (menuOpen_) ::EndMenu();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -89,6 +90,8 @@ public:
     // While that thread works, kRowFactsTimer leaves the facts to it, unless it delivered nothing
     // for this long (a file that takes long to read): then the ticks make them too (ms).
     static constexpr ULONGLONG kPrefetchPatienceMs = 1000;
+    // The "png" skins the window's first paint draws: that thread reads their pictures first.
+    static std::vector<std::string_view> FirstPaintSkins();
 
     // The run mode (2 CPU, 3 memory, 10 memory and the speed-up at start) chooses the first sort.
     explicit ZMainDlg(int runMode, ZMainDlgServices services = {});

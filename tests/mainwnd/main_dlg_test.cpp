@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <atomic>
 #include <thread>
 
@@ -14,6 +15,8 @@
 #include "mainwnd/sort_rules.h"
 #include "uxframework/controls/controls.h"
 #include "uxframework/resources/outside_text.h"
+#include "uxframework/resources/res_loader.h"
+#include "uxframework/skins/skin_pool.h"
 
 namespace {
 
@@ -545,6 +548,31 @@ TEST_F(MainDlg, NotificationsOfOtherThreadsAreNotRead) {
     other.join();
     EXPECT_TRUE(::IsWindow(window));
     EXPECT_EQ(0, speedUps);
+}
+
+// The start-up thread reads the pictures of the main window's first paint while the window is
+// built. Every "png" skin the main window's layout and its process rows name is among them: one
+// left out would be read on the UI thread while the window is laid out.
+TEST(MainDlgStart, EveryPictureOfTheFirstPaintIsReadAhead) {
+    dialog_test::LoadRealTables();
+    const std::vector<unsigned> readAhead = UxSkinPool::PictureIds(ZMainDlg::FirstPaintSkins());
+    ASSERT_FALSE(readAhead.empty());
+    const std::regex skinAttribute("(?:skin|boxskin)=\"([^\"]+)\"");
+    int pictures = 0;
+    for (const unsigned layout : {103u, 200u}) {
+        std::vector<char> data;
+        ASSERT_TRUE(UxResLoader::LoadData(layout, L"xml", data)) << layout;
+        const std::string text(data.begin(), data.end());
+        for (std::sregex_iterator it(text.begin(), text.end(), skinAttribute), end; it != end; ++it) {
+            const std::string name = (*it)[1];
+            for (const unsigned id : UxSkinPool::PictureIds({name})) {
+                ++pictures;
+                EXPECT_NE(std::find(readAhead.begin(), readAhead.end(), id), readAhead.end())
+                    << "layout " << layout << ": skin " << name;
+            }
+        }
+    }
+    EXPECT_GT(pictures, 0) << "the layouts name no png skin: the test reads them wrongly";
 }
 
 }  // namespace

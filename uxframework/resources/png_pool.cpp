@@ -182,6 +182,7 @@ UxPngPool::UxPngPool() {
 
 UxPngPool::~UxPngPool() {
     // Every image goes before GDI+ itself.
+    prefetched_.clear();
     scaledViews_.clear();
     scaled_.clear();
     doubleSize_.clear();
@@ -199,6 +200,14 @@ const UxPngImage* UxPngPool::Get(unsigned id) { return Instance().Find(id); }
 const UxPngImage* UxPngPool::Find(unsigned id) {
     const auto cached = images_.find(id);
     if (cached != images_.end()) return cached->second.get();
+    Prefetched prefetched;
+    if (TakePrefetched(id, prefetched)) {
+        const UxPngImage* result = prefetched.image.get();
+        images_.emplace(id, std::move(prefetched.image));
+        fromSkinFolder_[id] = prefetched.fromSkinFolder;
+        if (prefetched.doubleSizeRead) doubleSize_.emplace(id, std::move(prefetched.doubleSize));
+        return result;
+    }
     bool fromSkinFolder = false;
     std::unique_ptr<UxPngImage> image = ReadFrom(id, fromSkinFolder);
     const UxPngImage* result = image.get();
@@ -249,11 +258,18 @@ const UxPngImage* UxPngPool::GetForDpi(unsigned id, int dpi, int subWidth) {
 const UxPngImage* UxPngPool::FindDoubleSize(unsigned id, const UxPngImage& single) {
     const auto cached = doubleSize_.find(id);
     if (cached != doubleSize_.end()) return cached->second.get();
+    std::unique_ptr<UxPngImage> image = ReadDoubleSize(id, single, fromSkinFolder_[id]);
+    const UxPngImage* result = image.get();
+    doubleSize_.emplace(id, std::move(image));
+    return result;
+}
+
+std::unique_ptr<UxPngImage> UxPngPool::ReadDoubleSize(unsigned id, const UxPngImage& single,
+                                                      bool fromSkinFolder) const {
     std::unique_ptr<UxPngImage> image;
     std::vector<char> bytes;
     // The 2x build comes from where the 1x one came from, so a skin folder's picture is never
     // mixed with the built-in look.
-    const bool fromSkinFolder = fromSkinFolder_[id];
     if (fromSkinFolder) {
         if (UxReadDoubleSizeSkinFile(id, L"png", bytes)) {
             image = Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1);
@@ -277,9 +293,40 @@ const UxPngImage* UxPngPool::FindDoubleSize(unsigned id, const UxPngImage& singl
         image.reset();
     }
     if (image && !image->HasPicture()) image.reset();
-    const UxPngImage* result = image.get();
-    doubleSize_.emplace(id, std::move(image));
-    return result;
+    return image;
+}
+
+bool UxPngPool::TakePrefetched(unsigned id, Prefetched& taken) {
+    std::lock_guard<std::mutex> lock(prefetchLock_);
+    const auto found = prefetched_.find(id);
+    if (found == prefetched_.end()) {
+        readHere_.insert(id);
+        return false;
+    }
+    taken = std::move(found->second);
+    prefetched_.erase(found);
+    return true;
+}
+
+void UxPngPool::Prefetch(const std::vector<unsigned>& ids, int dpi) {
+    for (const unsigned id : ids) {
+        {
+            std::lock_guard<std::mutex> lock(prefetchLock_);
+            if (readHere_.count(id) != 0 || prefetched_.count(id) != 0) continue;
+        }
+        Prefetched entry;
+        entry.image = ReadFrom(id, entry.fromSkinFolder);
+        if (dpi > kUxBaseDpi && entry.image->HasPicture()) {
+            entry.doubleSize = ReadDoubleSize(id, *entry.image, entry.fromSkinFolder);
+            entry.doubleSizeRead = true;
+        } else {
+            // Drawn as it is at 100 %: its blend source is made here too.
+            entry.image->EnsureBlendSource();
+        }
+        std::lock_guard<std::mutex> lock(prefetchLock_);
+        // Read by the pool meanwhile: this copy goes (after the lock, with `entry`).
+        if (readHere_.count(id) == 0) prefetched_.emplace(id, std::move(entry));
+    }
 }
 
 const UxPngImage* UxPngPool::FindForDpi(unsigned id, int dpi, int subWidth) {

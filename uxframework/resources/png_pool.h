@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <tuple>
+#include <vector>
 
 #include "base/gdi_guards.h"
 #include "uxframework/resources/picture_check.h"
@@ -83,6 +86,13 @@ public:
     // An image decoded from PNG bytes (an image without a picture when they are not a PNG).
     std::unique_ptr<UxPngImage> Decode(const std::uint8_t* data, std::size_t size) const;
 
+    // Reads the pictures with these ids on the calling thread (any thread) and keeps them for the
+    // pool's first Get of each, with their 2x builds for the first GetForDpi when `dpi` is above
+    // 100 %: a window's pictures decoded off its thread while the window is built. The same
+    // pictures Get would read (skin folder first); an id the pool has read itself is not read again,
+    // nor kept when the pool read it meanwhile.
+    void Prefetch(const std::vector<unsigned>& ids, int dpi);
+
     UxPngPool(const UxPngPool&) = delete;
     UxPngPool& operator=(const UxPngPool&) = delete;
 
@@ -93,6 +103,17 @@ private:
     const UxPngImage* FindDoubleSize(unsigned id, const UxPngImage& single);
     const UxPngImage* FindForDpi(unsigned id, int dpi, int subWidth);
     std::unique_ptr<UxPngImage> ReadFrom(unsigned id, bool& fromSkinFolder) const;
+    // The 2x build of a picture read from the skin folder or the module, or null when none is usable.
+    std::unique_ptr<UxPngImage> ReadDoubleSize(unsigned id, const UxPngImage& single, bool fromSkinFolder) const;
+
+    struct Prefetched {
+        std::unique_ptr<UxPngImage> image;
+        bool fromSkinFolder = false;
+        bool doubleSizeRead = false;
+        std::unique_ptr<UxPngImage> doubleSize;  // null: none usable
+    };
+    // Moves a prefetched picture out; without one, notes that the pool reads the id itself.
+    bool TakePrefetched(unsigned id, Prefetched& taken);
 
     ULONG_PTR token_ = 0;
     bool started_ = false;
@@ -102,4 +123,8 @@ private:
     // By id, DPI and sub-image width; null where the 1x image or the 2x one serves as it is.
     std::map<std::tuple<unsigned, int, int>, std::unique_ptr<UxPngImage>> scaled_;
     std::map<std::tuple<unsigned, int, int>, const UxPngImage*> scaledViews_;
+    // Shared with the threads that prefetch; everything above is the UI thread's.
+    std::mutex prefetchLock_;
+    std::map<unsigned, Prefetched> prefetched_;
+    std::set<unsigned> readHere_;
 };

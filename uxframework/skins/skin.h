@@ -204,6 +204,8 @@ public:
     void Draw(HDC dc, const RECT& rect, int state) override;
     SIZE GetSkinSize() const override;
     bool IgnoreState() const override { return subWidth_ == 0; }
+    // The id of its picture in the PNG pool (0: none).
+    unsigned Source() const { return source_; }
 
     // Uses an image directly (not owned) instead of the "src" picture.
     void SetImage(const UxPngImage* image) {

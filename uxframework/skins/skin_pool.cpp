@@ -39,3 +39,11 @@ CUxSkinBase* UxSkinPool::Get(std::string_view name) {
     auto it = skins.find(name);
     return it == skins.end() ? nullptr : it->second.get();
 }
+
+std::vector<unsigned> UxSkinPool::PictureIds(const std::vector<std::string_view>& names) {
+    std::vector<unsigned> ids;
+    for (const std::string_view name : names) {
+        if (auto* png = dynamic_cast<CUxPngSkin*>(Get(name)); png && png->Source() != 0) ids.push_back(png->Source());
+    }
+    return ids;
+}

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CUxSkinBase;
 
@@ -22,6 +23,10 @@ public:
 
     // The skin of that name, or null.
     static CUxSkinBase* Get(std::string_view name);
+
+    // The PNG pool ids of the pictures of the named skins of the "png" kind (other names are left
+    // out), e.g. for UxPngPool::Prefetch.
+    static std::vector<unsigned> PictureIds(const std::vector<std::string_view>& names);
 
     UxSkinPool(const UxSkinPool&) = delete;
     UxSkinPool& operator=(const UxSkinPool&) = delete;

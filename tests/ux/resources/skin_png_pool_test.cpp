@@ -199,6 +199,50 @@ TEST_F(PngPoolTest, DamagedSkinFileGivesWayToTheModulesPicture) {
     EXPECT_EQ(UxPngPool::Instance().Read(id)->Width(), 3);
 }
 
+// Pictures read on another thread serve the pool's first Get (and, above 100 %, its first
+// GetForDpi) without being read again: the files are changed after the prefetch, and the pool
+// still gives the prefetched pictures. A picture the pool has read itself is not replaced.
+TEST_F(PngPoolTest, PicturesPrefetchedOnAnotherThreadServeTheFirstGet) {
+    ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(L"62011.png"), MakePng(3, 2, kSix)));
+    ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(L"62014.png"), MakePng(2, 1, Pixels(2, 0xFF00FF00))));
+    ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(L"62014@2x.png"), MakePng(4, 2, Pixels(8, 0xFF0000FF))));
+    ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(L"62015.png"), MakePng(3, 2, kSix)));
+    const UxPngImage* readHere = UxPngPool::Get(62015);
+    ASSERT_TRUE(readHere->HasPicture());
+    ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(L"62015.png"), MakePng(5, 1, Pixels(5, 0xFF000000))));
+
+    std::thread worker([] {
+        UxPngPool::Instance().Prefetch({62011, 62013, 62015}, 96);  // 62013: no such file
+        UxPngPool::Instance().Prefetch({62014}, 192);
+    });
+    worker.join();
+    // What the files say now is not what the pool gives: it gives what the thread read.
+    for (const wchar_t* name : {L"62011.png", L"62013.png", L"62014.png", L"62014@2x.png"}) {
+        ASSERT_TRUE(TempFolder::WriteBytes(folder_.File(name), MakePng(7, 7, Pixels(49, 0xFF000000))));
+    }
+
+    const UxPngImage* image = UxPngPool::Get(62011);
+    ASSERT_TRUE(image->HasPicture());
+    EXPECT_EQ(image->Width(), 3);
+    EXPECT_EQ(UxPngPool::Get(62011), image) << "kept like a picture read here";
+    base::MemoryCanvas canvas = skin_test::Canvas(4, 2, 0xFFFFFF);
+    ASSERT_TRUE(image->Draw(canvas.Dc(), RECT{0, 0, 3, 2}, 0, 0));
+    EXPECT_EQ(At(canvas, 0, 0), 0xFF0000u);
+    EXPECT_EQ(At(canvas, 2, 0), 0x0000FFu);
+    EXPECT_EQ(At(canvas, 2, 1), 0xFFFFFFu) << "the transparent pixel";
+
+    EXPECT_FALSE(UxPngPool::Get(62013)->HasPicture()) << "a missing picture is prefetched as missing";
+
+    EXPECT_EQ(UxPngPool::Get(62014)->Width(), 2);
+    const UxPngImage* doubled = UxPngPool::GetForDpi(62014, 192, 0);
+    ASSERT_TRUE(doubled->HasPicture());
+    EXPECT_EQ(doubled->Width(), 4);
+    EXPECT_EQ(doubled->Height(), 2);
+
+    EXPECT_EQ(UxPngPool::Get(62015), readHere);
+    EXPECT_EQ(readHere->Width(), 3);
+}
+
 TEST(PngContainer, RefusesPicturesLargerThanTheBound) {
     // A few KB that declare 16384 x 16384 pixels would decode to 1 GiB.
     EXPECT_TRUE(WellFormed(MakePng(4096, 1, Pixels(4096, 0xFF000000))));

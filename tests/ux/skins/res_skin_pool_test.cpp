@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/temp_folder.h"
 #include "uxframework/skins/bootstrap.h"
@@ -55,6 +56,18 @@ TEST_F(SkinTablesTest, SkinsAreMadeByTagAndKeptByName) {
     EXPECT_EQ(KindOf("g"), "<none>");
     EXPECT_EQ(KindOf("h"), "<none>");
     EXPECT_EQ(KindOf("A"), "<none>") << "names are case-sensitive";
+}
+
+TEST_F(SkinTablesTest, PictureIdsAreThoseOfTheNamedPngSkins) {
+    ASSERT_TRUE(UxSkinPool::LoadFromXml("<skins>"
+                                        "<png name=\"a\" src=\"301\" subwidth=\"43\"/>"
+                                        "<png name=\"b\" src=\"340\"/>"
+                                        "<png name=\"nosource\"/>"
+                                        "<imglst name=\"c\" src=\"101\" subwidth=\"21\"/>"
+                                        "</skins>"));
+    // In the order named; other kinds, unknown names and skins without a picture are left out.
+    EXPECT_EQ(UxSkinPool::PictureIds({"b", "c", "missing", "nosource", "a"}), (std::vector<unsigned>{340, 301}));
+    EXPECT_TRUE(UxSkinPool::PictureIds({}).empty());
 }
 
 TEST_F(SkinTablesTest, FailedLoadsEmptyThePoolOrLeaveItAlone) {
