@@ -771,7 +771,10 @@ int wmain(int argc, wchar_t** argv) {
     if (options.soak) {
         bench::Report report;
         bench::SoakOptions soak;
-        soak.refreshes = options.quick && options.refreshes == 10000 ? 300 : options.refreshes;
+        // The short soak's second half starts after refresh 300, past the first look at the opened
+        // windows (refresh 200): the working set takes a one-time step of about 8 MB around it,
+        // with no private memory (in a soak of 300 refreshes it fell inside the judged half).
+        soak.refreshes = options.quick && options.refreshes == 10000 ? 600 : options.refreshes;
         soak.baseChildren = options.quick ? 10 : 100;
         soak.shotPrefix = options.shotPrefix;
         const bool ok = bench::RunSoak(soak, report);
